@@ -1,0 +1,87 @@
+#pragma once
+
+#include "processor/ParameterIds.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+// Modulation sources, in the order of `modSourceChoices`.
+enum ModSource : int
+{
+    modSourceOff = 0,
+    modSourceVelocity,
+    modSourceKey,
+    modSourceModWheel,
+    modSourceAftertouch,
+    modSourceLfo1,
+    modSourceDcw1Env,
+    modSourceDcw2Env,
+    numModSources
+};
+
+// Modulation destinations, in the order of `modDestinationChoices`.
+enum ModDestination : int
+{
+    modDestOff = 0,
+    modDestCutoff,
+    modDestDrive,
+    modDestAmp,
+    modDestOsc1Dcw,
+    modDestOsc2Dcw,
+    modDestSubLevel,
+    modDestPitch,
+    modDestOsc1Level,
+    modDestOsc2Level,
+    modDestOsc2Detune,
+    modDestOsc2DetuneHz,
+    modDestOsc2Phase,
+    modDestSubDcw,
+    modDestResonance,
+    modDestFilterEnv,
+    modDestDrift,
+    modDestLfo1Rate,
+    modDestLfo1Depth,
+    modDestOutput,
+    modDestNoiseLevel,
+    modDestOsc1Pw,
+    modDestOsc2Pw,
+    numModDestinations
+};
+
+extern const juce::StringArray waveChoices;
+extern const juce::StringArray modeChoices;
+extern const juce::StringArray phaseModeChoices;
+extern const juce::StringArray subModeChoices;
+extern const juce::StringArray detuneModeChoices;
+extern const juce::StringArray stereoModeChoices;
+extern const juce::StringArray octaveChoices;
+extern const juce::StringArray driveModeChoices;
+extern const juce::StringArray filterModelChoices;
+extern const juce::StringArray noiseColourChoices;
+extern const juce::StringArray drivePositionChoices;
+extern const juce::StringArray subRoutingChoices;
+extern const juce::StringArray lfoShapeChoices;
+extern const juce::StringArray lfoSyncChoices;
+extern const juce::StringArray lfoRetrigChoices;
+extern const juce::StringArray curveChoices;
+extern const juce::StringArray modSourceChoices;
+extern const juce::StringArray modDestinationChoices;
+
+using ParameterVector = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+juce::NormalisableRange<float> makeLogRange (float start, float end);
+juce::NormalisableRange<float> makeEnvelopeTimeRange();
+
+std::unique_ptr<juce::RangedAudioParameter> makeFloatParameter (const juce::String& id, const juce::String& name,
+                                                                juce::NormalisableRange<float> range, float defaultValue);
+std::unique_ptr<juce::RangedAudioParameter> makeChoiceParameter (const juce::String& id, const juce::String& name,
+                                                                 const juce::StringArray& choices, int defaultIndex);
+std::unique_ptr<juce::RangedAudioParameter> makeBoolParameter (const juce::String& id, const juce::String& name,
+                                                               bool defaultValue);
+
+void addEnvelopeParameters (ParameterVector& params, const juce::String& idPrefix, const juce::String& namePrefix,
+                            float attack, float decay, float sustain, float release);
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
