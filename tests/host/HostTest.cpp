@@ -1,0 +1,452 @@
+// Loads the built VST3 bundle through JUCE's own VST3 hosting, as a host
+// would, and checks what a host sees: the description, the buses, the
+// parameter list, rendering and the state chunk.
+// Usage: VorlapsHostTest path/to/Vorlaps.vst3 [gtest flags]
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+juce::String bundlePath;
+
+// What a host should show for each of the plug-in's own parameters, in the
+// order it lists them: display name, and the text of the default value. For a
+// float ('F') the text is compared as a number, for a choice ('C') or a switch
+// ('B') as text.
+struct ParameterRow
+{
+    const char* name;
+    char kind;
+    const char* defaultText;
+};
+
+constexpr ParameterRow layout[] = {
+    { "osc 1 wave", 'C', "saw" },
+    { "osc 1 dcw", 'F', "0" },
+    { "osc 1 dcw attack", 'F', "0.005" },
+    { "osc 1 dcw decay", 'F', "0.5" },
+    { "osc 1 dcw sustain", 'F', "0.8" },
+    { "osc 1 dcw release", 'F', "0.3" },
+    { "osc 1 level", 'F', "0" },
+    { "osc 1 pw", 'F', "0.5" },
+    { "osc 1 sync", 'B', "Off" },
+    { "osc 2 wave", 'C', "saw" },
+    { "osc 2 dcw", 'F', "0" },
+    { "osc 2 dcw attack", 'F', "0.005" },
+    { "osc 2 dcw decay", 'F', "0.5" },
+    { "osc 2 dcw sustain", 'F', "0.8" },
+    { "osc 2 dcw release", 'F', "0.3" },
+    { "osc 2 level", 'F', "-60" },
+    { "osc 2 detune", 'F', "0" },
+    { "osc 2 detune hz", 'F', "0" },
+    { "detune mode", 'C', "cents" },
+    { "osc 2 phase", 'F', "0" },
+    { "osc 2 pw", 'F', "0.5" },
+    { "osc 2 sync", 'B', "Off" },
+    { "drift", 'F', "0" },
+    { "sub mode", 'C', "sine" },
+    { "sub wave", 'C', "saw" },
+    { "sub dcw", 'F', "0" },
+    { "sub", 'F', "-90" },
+    { "sub routing", 'C', "pre drive" },
+    { "noise level", 'F', "-90" },
+    { "noise colour", 'C', "white" },
+    { "noise routing", 'F', "0" },
+    { "mode", 'C', "mix" },
+    { "drive enabled", 'B', "On" },
+    { "drive", 'F', "0" },
+    { "vel\xe2\x86\x92" "drive", 'F', "0" },
+    { "drive makeup", 'F', "0" },
+    { "auto makeup", 'B', "Off" },
+    { "drive mode", 'C', "soft" },
+    { "drive position", 'C', "pre filter" },
+    { "filter enabled", 'B', "On" },
+    { "cutoff", 'F', "20000" },
+    { "resonance", 'F', "0" },
+    { "env amount", 'F', "0" },
+    { "vel\xe2\x86\x92" "filter", 'F', "0" },
+    { "filter model", 'C', "ladder" },
+    { "filter attack", 'F', "0.005" },
+    { "filter decay", 'F', "0.5" },
+    { "filter sustain", 'F', "0.6" },
+    { "filter release", 'F', "0.3" },
+    { "amp attack", 'F', "0.005" },
+    { "amp decay", 'F', "0.1" },
+    { "amp sustain", 'F', "1" },
+    { "amp release", 'F', "0.2" },
+    { "glide", 'F', "0" },
+    { "legato", 'B', "Off" },
+    { "phase", 'C', "per" },
+    { "stereo", 'C', "mono" },
+    { "octave", 'C', "0" },
+    { "output", 'F', "-6" },
+    { "lfo 1 rate", 'F', "1" },
+    { "lfo 1 depth", 'F', "0" },
+    { "lfo 1 shape", 'C', "sine" },
+    { "lfo 1 sync", 'C', "free" },
+    { "sync bpm", 'F', "120" },
+    { "lfo 1 phase", 'F', "0" },
+    { "lfo 1 retrig", 'C', "free" },
+    { "mod 1 src", 'C', "velocity" },
+    { "mod 1 dst", 'C', "amp" },
+    { "mod 1 amt", 'F', "0.5" },
+    { "mod 1 curve", 'C', "lin" },
+    { "mod 2 src", 'C', "off" },
+    { "mod 2 dst", 'C', "off" },
+    { "mod 2 amt", 'F', "0" },
+    { "mod 2 curve", 'C', "lin" },
+    { "mod 3 src", 'C', "off" },
+    { "mod 3 dst", 'C', "off" },
+    { "mod 3 amt", 'F', "0" },
+    { "mod 3 curve", 'C', "lin" },
+    { "mod 4 src", 'C', "off" },
+    { "mod 4 dst", 'C', "off" },
+    { "mod 4 amt", 'F', "0" },
+    { "mod 4 curve", 'C', "lin" },
+};
+
+constexpr int numOwnParameters = 82;
+static_assert (std::size (layout) == numOwnParameters);
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+class HostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        formats = std::make_unique<juce::AudioPluginFormatManager>();
+        formats->addFormat (new juce::VST3PluginFormat());
+    }
+
+    static void TearDownTestSuite() { formats.reset(); }
+
+    // The descriptions the VST3 format finds in the bundle.
+    static juce::OwnedArray<juce::PluginDescription> scan()
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        formats->getFormat (0)->findAllTypesForFile (found, bundlePath);
+        return found;
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        auto found = scan();
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << "expected one plug-in in " << bundlePath << ", found " << found.size();
+            return nullptr;
+        }
+        juce::String error;
+        auto instance = formats->createPluginInstance (*found[0], sampleRate, blockSize, error);
+        if (instance == nullptr)
+            ADD_FAILURE() << "could not instantiate: " << error;
+        return instance;
+    }
+
+    void SetUp() override
+    {
+        plugin = load();
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+        plugin.reset();
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
+    {
+        for (auto* p : plugin->getParameters())
+            if (p->getName (1024) == name)
+                return p;
+        ADD_FAILURE() << "no parameter named " << name;
+        return nullptr;
+    }
+
+    // Renders blocks with the given MIDI in the first one; returns false as
+    // soon as a sample is not finite.
+    bool render (int numBlocks, const juce::MidiBuffer& firstBlockMidi, bool& heardSomething)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumOutputChannels()), blockSize);
+        heardSomething = false;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi = firstBlockMidi;
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const float s = buffer.getSample (ch, i);
+                    if (! std::isfinite (s))
+                    {
+                        ADD_FAILURE() << "sample " << i << " of channel " << ch << " in block " << block << " is " << s;
+                        return false;
+                    }
+                    heardSomething = heardSomething || s != 0.0f;
+                }
+        }
+        return true;
+    }
+
+    static inline std::unique_ptr<juce::AudioPluginFormatManager> formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F (HostTest, DescriptionIsThatOfTheSynth)
+{
+    auto found = scan();
+    ASSERT_EQ (found.size(), 1);
+    const auto& d = *found[0];
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.name, "Vorlaps");
+    EXPECT_EQ (d.manufacturerName, "Quillmarsh");
+    EXPECT_EQ (d.version, "0.2.9");
+    EXPECT_TRUE (d.isInstrument);
+    EXPECT_TRUE (d.category.contains ("Instrument")) << d.category;
+    EXPECT_TRUE (d.category.contains ("Synth")) << d.category;
+
+    // The scan may read only the bundle's moduleinfo.json, which has no bus
+    // information; the instance fills in the rest.
+    const auto loaded = plugin->getPluginDescription();
+    EXPECT_EQ (loaded.name, "Vorlaps");
+    EXPECT_EQ (loaded.manufacturerName, "Quillmarsh");
+    EXPECT_EQ (loaded.version, "0.2.9");
+    EXPECT_TRUE (loaded.isInstrument);
+    EXPECT_EQ (loaded.numInputChannels, 0);
+    EXPECT_EQ (loaded.numOutputChannels, 2);
+
+    EXPECT_EQ (plugin->getName(), "Vorlaps");
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+}
+
+TEST_F (HostTest, OneStereoOutputBusAndNoInput)
+{
+    EXPECT_EQ (plugin->getBusCount (true), 0);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    const auto* out = plugin->getBus (false, 0);
+    ASSERT_NE (out, nullptr);
+    EXPECT_EQ (out->getName(), "Out");
+    EXPECT_EQ (out->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (out->isEnabled());
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+}
+
+TEST_F (HostTest, ParametersAreListedInLayoutOrderWithTheirDefaults)
+{
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), numOwnParameters);
+
+    for (int i = 0; i < numOwnParameters; ++i)
+    {
+        const auto& row = layout[i];
+        auto* p = params[i];
+        SCOPED_TRACE (juce::String ("parameter ") + juce::String (i + 1) + " " + utf8 (row.name));
+        EXPECT_EQ (p->getName (1024), utf8 (row.name));
+        EXPECT_TRUE (p->isAutomatable());
+
+        const auto text = p->getCurrentValueAsText();
+        if (row.kind == 'F')
+        {
+            const double expected = juce::String (row.defaultText).getDoubleValue();
+            EXPECT_NEAR (text.getDoubleValue(), expected, 1.0e-4 * juce::jmax (1.0, std::abs (expected))) << text;
+        }
+        else
+        {
+            EXPECT_EQ (text, row.defaultText);
+        }
+    }
+}
+
+// The wrapper's own parameters follow the plug-in's; a parameter of the
+// plug-in beyond the layout would push the bypass back.
+TEST_F (HostTest, TheWrapperAddsItsBypassAfterTheOwnParameters)
+{
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (1024), "Bypass");
+    EXPECT_EQ (bypass->getParameterIndex(), numOwnParameters);
+    EXPECT_EQ (bypass->getValue(), 0.0f);
+}
+
+// Choice parameters show the names of their lists at every index, not only
+// at the default.
+TEST_F (HostTest, ChoiceParametersShowTheirNames)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> choices;
+    };
+    const Case cases[] = {
+        { "octave", { "-2", "-1", "0", "+1", "+2" } },
+        { "osc 1 wave", { "saw", "square", "pulse", "sinepulse", "halfsine", "ressaw", "restriangle", "restrapezoid", "pwm" } },
+        { "filter model", { "ladder", "diode", "state", "phase" } },
+        { "lfo 1 shape", { "sine", "tri", "sqr", "s&h" } },
+        { "sub routing", { "pre drive", "post filter" } },
+        { "mod 1 src", { "off", "velocity", "key", "mod wheel", "aftertouch", "lfo 1", "dcw env osc 1", "dcw env osc 2" } },
+        { "mod 4 dst", { "off", "cutoff", "drive", "amp", "osc1 dcw", "osc2 dcw", "sub level", "pitch", "osc1 level", "osc2 level",
+                         "osc2 detune", "osc2 detune hz", "osc2 phase", "sub dcw", "resonance", "filter env", "drift", "lfo1 rate",
+                         "lfo1 depth", "output", "noise level", "osc1 pw", "osc2 pw" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* p = parameterNamed (c.name);
+        ASSERT_NE (p, nullptr);
+        const int n = (int) c.choices.size();
+        EXPECT_EQ (p->getNumSteps(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ (p->getText ((float) i / (float) (n - 1), 1024), c.choices[(size_t) i]) << "index " << i;
+    }
+}
+
+TEST_F (HostTest, RendersFiniteAudioAroundANote)
+{
+    plugin->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    bool heard = false;
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 17);
+    ASSERT_TRUE (render (20, noteOn, heard));
+
+    juce::MidiBuffer noteOff;
+    noteOff.addEvent (juce::MidiMessage::noteOff (1, 60), 3);
+    ASSERT_TRUE (render (40, noteOff, heard));
+
+    // With every parameter at its top and the note held, still finite.
+    for (int i = 0; i < numOwnParameters; ++i)
+        plugin->getParameters()[i]->setValueNotifyingHost (1.0f);
+    juce::MidiBuffer loudNote;
+    loudNote.addEvent (juce::MidiMessage::noteOn (1, 127, (juce::uint8) 127), 0);
+    loudNote.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 1);
+    loudNote.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 2);
+    loudNote.addEvent (juce::MidiMessage::channelPressureChange (1, 127), 3);
+    ASSERT_TRUE (render (40, loudNote, heard));
+}
+
+// A host saves the chunk with the project and gives it back on load, to the
+// same instance (undo, preset recall) or to a new one (reopening a project).
+TEST_F (HostTest, StateChunkRestoresParameters)
+{
+    plugin->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    bool heard = false;
+
+    auto* cutoff = parameterNamed ("cutoff");
+    auto* octave = parameterNamed ("octave");
+    auto* legato = parameterNamed ("legato");
+    ASSERT_TRUE (cutoff != nullptr && octave != nullptr && legato != nullptr);
+
+    juce::MemoryBlock defaults;
+    plugin->getStateInformation (defaults);
+    ASSERT_GT (defaults.getSize(), 0u);
+
+    cutoff->setValueNotifyingHost (0.25f);
+    octave->setValueNotifyingHost (0.75f); // "+1"
+    legato->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (render (2, {}, heard));
+    const auto changedCutoffText = cutoff->getCurrentValueAsText();
+
+    juce::MemoryBlock changed;
+    plugin->getStateInformation (changed);
+
+    plugin->setStateInformation (defaults.getData(), (int) defaults.getSize());
+    EXPECT_FLOAT_EQ (cutoff->getValue(), 1.0f);
+    EXPECT_NEAR (cutoff->getCurrentValueAsText().getDoubleValue(), 20000.0, 0.01);
+    EXPECT_EQ (octave->getCurrentValueAsText(), "0");
+    EXPECT_EQ (legato->getValue(), 0.0f);
+    ASSERT_TRUE (render (2, {}, heard));
+
+    plugin->setStateInformation (changed.getData(), (int) changed.getSize());
+    EXPECT_NEAR (cutoff->getValue(), 0.25f, 1.0e-5f);
+    EXPECT_EQ (cutoff->getCurrentValueAsText(), changedCutoffText);
+    EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
+    EXPECT_EQ (legato->getValue(), 1.0f);
+
+    auto fresh = load();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (changed.getData(), (int) changed.getSize());
+    const auto& freshParams = fresh->getParameters();
+    const auto& params = plugin->getParameters();
+    for (int i = 0; i < numOwnParameters; ++i)
+        EXPECT_EQ (freshParams[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText())
+            << "parameter " << i + 1 << " " << layout[i].name;
+}
+
+// A chunk that is not the plug-in's is refused: the plug-in keeps its
+// parameters and goes on working.
+TEST_F (HostTest, ForeignChunkIsSurvived)
+{
+    plugin->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    bool heard = false;
+    auto* octave = parameterNamed ("octave");
+    ASSERT_NE (octave, nullptr);
+    octave->setValueNotifyingHost (0.75f); // "+1"
+    ASSERT_TRUE (render (1, {}, heard));
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    // The host's chunk is JUCE's XML around the plug-in's own chunk; replace
+    // the plug-in's part by bytes that are no state at all.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* component = xml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock garbage;
+    for (int i = 0; i < 300; ++i)
+        garbage.append ("\x01\xfe\x00\x7f", 4);
+    component->deleteAllTextElements();
+    component->addTextElement (garbage.toBase64Encoding());
+    juce::MemoryBlock broken;
+    juce::AudioProcessor::copyXmlToBinary (*xml, broken);
+
+    plugin->setStateInformation (broken.getData(), (int) broken.getSize());
+    EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    EXPECT_TRUE (render (4, noteOn, heard));
+    EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (argc < 2)
+    {
+        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [gtest flags]\n";
+        return 2;
+    }
+    bundlePath = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]).getFullPathName();
+    if (! juce::File (bundlePath).isDirectory())
+    {
+        std::cerr << "no bundle at " << bundlePath << "\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int result = RUN_ALL_TESTS();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return result;
+}
