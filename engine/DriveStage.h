@@ -1,0 +1,170 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+// The voice's saturator: one sample in, one sample out.
+//
+// Three transfer curves (0 "soft", 1 "diode", 2 "fold"; any other mode passes
+// the signal through), an input gain written by the engine from the drive
+// amount, and an equal-power crossfade from the previous curve whenever the
+// mode changes. Runs at the oversampled rate; single precision throughout.
+struct DriveStage
+{
+    int mode = 0;
+    int previousMode = 0;
+    float inputGain = 1.0f;     // linear; the engine keeps it in 1..15.85 (0..24 dB)
+    float previousInput = 0.0f; // last input sample, for the fold's antiderivative
+    int crossfadeLength = 1;    // samples
+    int crossfadeCounter = 0;   // samples of the running crossfade left, 0 when none
+
+    static constexpr double fallbackSampleRate = 44100.0;
+    static constexpr double crossfadeSeconds = 0.005;
+    static constexpr float maxDriveDb = 24.0f;
+
+    // Length of a mode crossfade (5 ms, rounded half up, at least one sample) at
+    // the rate process() runs at. A rate that is not a positive finite number is
+    // taken as 44100 Hz.
+    static int crossfadeLengthFor(double sampleRate) noexcept
+    {
+        if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
+            sampleRate = fallbackSampleRate;
+        const double samples = std::min(std::trunc(sampleRate * crossfadeSeconds + 0.5), 1.0e9);
+        return std::max(1, static_cast<int>(samples));
+    }
+
+    // sampleRate is the rate process() is called at (the engine's doubled rate).
+    // Keeps the mode and the input gain.
+    void prepare(double sampleRate) noexcept
+    {
+        crossfadeLength = crossfadeLengthFor(sampleRate);
+        crossfadeCounter = 0;
+        previousInput = 0.0f;
+    }
+
+    // Switches to a new curve with a crossfade from the current one. A change
+    // while a crossfade runs restarts it from the curve that was fading in.
+    void changeMode(int newMode) noexcept
+    {
+        if (newMode == mode)
+            return;
+        previousMode = mode;
+        mode = newMode;
+        crossfadeCounter = crossfadeLength;
+    }
+
+    // Switches to a curve at once, ending any running crossfade (note-on).
+    void snapMode(int newMode) noexcept
+    {
+        mode = newMode;
+        previousMode = newMode;
+        crossfadeCounter = 0;
+    }
+
+    // Input gain for a drive amount in dB (clamped to 0..24 dB).
+    static float inputGainForDrive(float driveDb) noexcept
+    {
+        return std::pow(10.0f, clampDriveDb(driveDb) / 20.0f);
+    }
+
+    // Fraction of the drive amount (in dB) that the auto makeup gives back.
+    static float makeupSlope(int curve) noexcept
+    {
+        switch (curve)
+        {
+            case 1:  return 0.55f;
+            case 2:  return 0.4f;
+            default: return 0.5f;
+        }
+    }
+
+    // Output gain that compensates the drive amount. Uses the unclamped amount,
+    // so modulation beyond 24 dB keeps raising it; 1 when switched off or when
+    // the amount is not above 0.01 dB.
+    static float autoMakeupGain(int curve, float driveDb, bool enabled) noexcept
+    {
+        if (! enabled || ! (driveDb > 0.01f))
+            return 1.0f;
+        return std::pow(10.0f, makeupSlope(curve) * driveDb / 20.0f);
+    }
+
+    // One curve at the current input gain, against the stored previous input.
+    float transfer(int curve, float x) const noexcept
+    {
+        const float g = inputGain;
+        switch (curve)
+        {
+            case 0:
+                if (g <= 1.000001f)
+                    return x;
+                return std::tanh(g * x) / g;
+
+            case 1:
+            {
+                // Solve y + 0.1·(e − 0.7/e) = v, e = exp(38.461536·y), by two
+                // Newton steps from y = v; the 0.7 makes the halves unequal.
+                const float v = 0.5f * g * x;
+                float y = v;
+                for (int step = 0; step < 2; ++step)
+                {
+                    const float e = std::exp(std::clamp(38.461536f * y, -30.0f, 30.0f));
+                    const float f = 0.1f * (e - 0.7f / e) + y - v;
+                    const float slope = 3.8461537f * (e + 0.7f / e) + 1.0f;
+                    y = y - f / slope;
+                }
+                return 2.0f / std::max(g, 1.0f) * y * 0.9f;
+            }
+
+            case 2:
+            {
+                // First-order antiderivative of 0.7·sin(k·x) between the
+                // previous and the current input.
+                const float k = 6.0f * (g - 1.0f) + 1.0f;
+                const float a = k * x;
+                const float b = k * previousInput;
+                if (std::abs(a - b) < 0.0001f)
+                    return 0.7f * std::sin(a);
+                return 0.7f * (std::cos(b) - std::cos(a)) / (a - b);
+            }
+
+            default:
+                return x;
+        }
+    }
+
+    float process(float x) noexcept
+    {
+        const int c = crossfadeCounter;
+        if (c <= 0)
+        {
+            const float y = transfer(mode, x);
+            storePreviousInput(x);
+            return y;
+        }
+
+        const float newer = transfer(mode, x);
+        const float older = transfer(previousMode, x);
+        storePreviousInput(x);
+        crossfadeCounter = c - 1;
+        const float t = (1.0f - static_cast<float>(c) / static_cast<float>(std::max(1, crossfadeLength)))
+                        * (std::numbers::pi_v<float> * 0.5f);
+        return std::cos(t) * older + std::sin(t) * newer;
+    }
+
+private:
+    static float clampDriveDb(float db) noexcept
+    {
+        // Written so that NaN lands on 0 dB.
+        return db > maxDriveDb ? maxDriveDb : (db > 0.0f ? db : 0.0f);
+    }
+
+    // A non-finite input must not linger in the fold's memory.
+    void storePreviousInput(float x) noexcept
+    {
+        const bool finite = (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) != 0x7f800000u;
+        previousInput = finite ? x : 0.0f;
+    }
+};

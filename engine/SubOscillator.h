@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Waveshapes.h"
+
+#include <cmath>
+#include <numbers>
+
+// The sub oscillator: one octave below oscillator 1, either a plain sine or one
+// of the phase-distortion waves. No wave gain and no envelope of its own; the
+// voice scales its output by the sub level. Runs at the oversampled rate.
+struct SubOscillator
+{
+    double sampleRate = 44100.0;
+    float invSampleRate = 1.0f / 44100.0f;
+    float phase = 0.0f;      // cycles, 0..1
+    float increment = 0.0f;  // cycles per sample
+    int mode = 0;            // 0 sine, otherwise phase distortion
+    int wave = 0;            // a waveshape index, used when mode is not 0
+    float dcw = 0.0f;        // 0..1
+
+    // rate: the oversampled rate. A rate not above 0 leaves the sub standing still.
+    void prepare (double rate) noexcept
+    {
+        sampleRate = rate;
+        invSampleRate = rate > 0.0 ? static_cast<float> (1.0 / rate) : 0.0f;
+        phase = 0.0f;
+        increment = 0.0f;
+    }
+
+    // osc1Hz: oscillator 1's frequency before detune; the sub plays half of it.
+    void setOscillatorFrequency (float osc1Hz) noexcept
+    {
+        increment = 0.5f * osc1Hz * invSampleRate;
+    }
+
+    void resetPhase() noexcept { phase = 0.0f; }
+
+    // The value at the current phase, then one step forward.
+    float render() noexcept
+    {
+        const float value = mode != 0 ? pdWaveshape (wave, phase, dcw, 16.0f)
+                                      : std::sin (2.0f * std::numbers::pi_v<float> * phase);
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= std::floor (phase);
+        return value;
+    }
+};

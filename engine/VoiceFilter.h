@@ -1,0 +1,357 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+
+// The voice's filter: four models with state of their own (0 "ladder",
+// 1 "diode", 2 "state", 3 "phase"; any other model passes the signal through),
+// coefficients set from one cutoff, a resonance per model and an equal-power
+// crossfade from the previous model when the model changes.
+//
+// The three low-pass models are four cascaded trapezoidal one-pole stages with
+// a saturating feedback; "phase" is six first-order allpasses with feedback,
+// mixed with its input. Runs at the oversampled rate; single precision.
+//
+// Coefficients: setCutoff() recomputes every model at its own rate. A caller
+// that runs several filters at one rate can instead compute the coefficient
+// sets once with lowPassCoefficients() / phaseCoefficients() (only those that
+// needsLowPassCoefficients() / needsPhaseCoefficients() ask for) and hand them
+// to each filter; the output is identical.
+struct VoiceFilter
+{
+    static constexpr int numAllpassStages = 6;
+    static constexpr double defaultSampleRate = 44100.0;
+
+    struct LowPassModel
+    {
+        double sampleRate = defaultSampleRate;
+        float g = 0.0f; // tan(π·fc/fs)
+        float k = 0.0f; // resonance feedback
+        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+    };
+
+    struct DiodeModel
+    {
+        double sampleRate = defaultSampleRate;
+        float g = 0.0f;
+        float k = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+        float highPassState = 0.0f;
+        float highPassCoefficient = 0.0f; // one-pole at 30 Hz
+    };
+
+    struct PhaseModel
+    {
+        double sampleRate = defaultSampleRate;
+        float cutoff = 1000.0f; // Hz
+        float k = 0.0f;
+        float feedbackState = 0.0f;
+        std::array<float, numAllpassStages> allpassCoefficients {};
+        std::array<float, numAllpassStages> allpassStates {};
+    };
+
+    struct LowPassCoefficients
+    {
+        float g = 0.0f;
+        float highPassCoefficient = 0.0f;
+    };
+
+    struct PhaseCoefficients
+    {
+        float cutoff = 1000.0f;
+        std::array<float, numAllpassStages> allpass {};
+    };
+
+    int model = 0;
+    int previousModel = 0;
+    LowPassModel ladder;
+    DiodeModel diode;
+    LowPassModel state;
+    PhaseModel phase;
+    int crossfadeLength = 1;
+    int crossfadeCounter = 0;
+
+    //==========================================================================
+    // sampleRate is the rate process() is called at (the engine's doubled
+    // rate); one that is not a positive finite number is taken as 44100 Hz.
+    // Clears every state and any running crossfade; keeps the coefficients
+    // until the next setCutoff().
+    void prepare(double sampleRate) noexcept
+    {
+        if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
+            sampleRate = defaultSampleRate;
+
+        ladder.sampleRate = sampleRate;
+        diode.sampleRate = sampleRate;
+        state.sampleRate = sampleRate;
+        phase.sampleRate = sampleRate;
+
+        clearLowPass(ladder);
+        clearDiode();
+        clearLowPass(state);
+        clearPhase();
+
+        const double samples = std::min(std::trunc(sampleRate * 0.005 + 0.5), 1.0e9);
+        crossfadeLength = std::max(1, static_cast<int>(samples));
+        crossfadeCounter = 0;
+    }
+
+    //==========================================================================
+    // Low-pass coefficients for a cutoff in Hz, clamped to 20 .. 0.45·fs.
+    static LowPassCoefficients lowPassCoefficients(float cutoffHz, double sampleRate) noexcept
+    {
+        const float fs = static_cast<float>(sampleRate);
+        const float c = clampCutoff(cutoffHz, fs);
+        LowPassCoefficients result;
+        result.g = std::tan(std::numbers::pi_v<float> * c / fs);
+        result.highPassCoefficient = std::clamp(2.0f * std::numbers::pi_v<float> * 30.0f / fs, 0.0f, 1.0f);
+        return result;
+    }
+
+    // Allpass coefficients for a cutoff in Hz: six frequencies from c/2 to 2c
+    // in equal ratios, each clamped to 20 .. 0.45·fs.
+    static PhaseCoefficients phaseCoefficients(float cutoffHz, double sampleRate) noexcept
+    {
+        const float fs = static_cast<float>(sampleRate);
+        const float c = clampCutoff(cutoffHz, fs);
+        const float lowest = c / 2.0f;
+        const float span = 2.0f * c / std::max(1.0f, lowest);
+
+        PhaseCoefficients result;
+        result.cutoff = c;
+        for (int i = 0; i < numAllpassStages; ++i)
+        {
+            const float f = clampCutoff(lowest * std::pow(span, 0.2f * static_cast<float>(i)), fs);
+            const float t = std::tan(std::numbers::pi_v<float> * f / fs);
+            result.allpass[static_cast<std::size_t>(i)] = (1.0f - t) / (1.0f + t);
+        }
+        return result;
+    }
+
+    void setLowPassCoefficients(const LowPassCoefficients& c) noexcept
+    {
+        ladder.g = c.g;
+        diode.g = c.g;
+        diode.highPassCoefficient = c.highPassCoefficient;
+        state.g = c.g;
+    }
+
+    void setPhaseCoefficients(const PhaseCoefficients& c) noexcept
+    {
+        phase.cutoff = c.cutoff;
+        phase.allpassCoefficients = c.allpass;
+    }
+
+    // Recomputes the coefficients of all four models, each at its own rate.
+    void setCutoff(float cutoffHz) noexcept
+    {
+        const LowPassCoefficients atLadderRate = lowPassCoefficients(cutoffHz, ladder.sampleRate);
+        ladder.g = atLadderRate.g;
+
+        const LowPassCoefficients atDiodeRate = diode.sampleRate == ladder.sampleRate
+                                                    ? atLadderRate
+                                                    : lowPassCoefficients(cutoffHz, diode.sampleRate);
+        diode.g = atDiodeRate.g;
+        diode.highPassCoefficient = atDiodeRate.highPassCoefficient;
+
+        state.g = state.sampleRate == ladder.sampleRate ? atLadderRate.g
+                                                        : lowPassCoefficients(cutoffHz, state.sampleRate).g;
+
+        setPhaseCoefficients(phaseCoefficients(cutoffHz, phase.sampleRate));
+    }
+
+    // Whether the next process() call reads these coefficient sets.
+    bool needsLowPassCoefficients() const noexcept
+    {
+        return isLowPassModel(model) || (crossfadeCounter > 0 && isLowPassModel(previousModel));
+    }
+
+    bool needsPhaseCoefficients() const noexcept
+    {
+        return model == 3 || (crossfadeCounter > 0 && previousModel == 3);
+    }
+
+    // Resonance 0..1 (clamped) to each model's feedback amount.
+    void setResonance(float resonance) noexcept
+    {
+        const float r = resonance > 1.0f ? 1.0f : (resonance > 0.0f ? resonance : 0.0f);
+        ladder.k = 3.95f * r;
+        diode.k = 4.2f * r;
+        state.k = 0.95f * r;
+        phase.k = 0.95f * r;
+    }
+
+    //==========================================================================
+    // Switches to a new model with a crossfade from the current one. A change
+    // while a crossfade runs restarts it from the model that was fading in.
+    void changeModel(int newModel) noexcept
+    {
+        if (newModel == model)
+            return;
+        previousModel = model;
+        model = newModel;
+        crossfadeCounter = crossfadeLength;
+    }
+
+    // Switches to a model at once, ending any running crossfade (note-on).
+    void snapModel(int newModel) noexcept
+    {
+        model = newModel;
+        previousModel = newModel;
+        crossfadeCounter = 0;
+    }
+
+    //==========================================================================
+    float process(float x) noexcept
+    {
+        const int c = crossfadeCounter;
+        if (c <= 0)
+            return processModel(model, x);
+
+        const float newer = processModel(model, x);
+        const float older = processModel(previousModel, x);
+        crossfadeCounter = c - 1;
+        const float t = (1.0f - static_cast<float>(c) / static_cast<float>(std::max(1, crossfadeLength)))
+                        * (std::numbers::pi_v<float> * 0.5f);
+        return std::cos(t) * older + std::sin(t) * newer;
+    }
+
+    // One sample through one model, advancing only that model's state. A model
+    // whose output is not finite (non-finite input, corrupted state) clears
+    // its state and gives 0 for that sample.
+    float processModel(int which, float x) noexcept
+    {
+        switch (which)
+        {
+            case 0:  return processLadder(x);
+            case 1:  return processDiode(x);
+            case 2:  return processState(x);
+            case 3:  return processPhase(x);
+            default: return x;
+        }
+    }
+
+private:
+    static bool isLowPassModel(int m) noexcept { return m >= 0 && m <= 2; }
+
+    // Bit test, so it holds under -ffinite-math-only as well.
+    static bool isFinite(float v) noexcept
+    {
+        return (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) != 0x7f800000u;
+    }
+
+    // Clamp written so that NaN lands on 20 Hz.
+    static float clampCutoff(float f, float fs) noexcept
+    {
+        const float upper = 0.45f * fs;
+        return f > upper ? upper : (f > 20.0f ? f : 20.0f);
+    }
+
+    // Trapezoidal one-pole low-pass, G = g/(1 + g).
+    static float onePole(float v, float& s, float G) noexcept
+    {
+        const float u = (v - s) * G;
+        const float y = u + s;
+        s = y + u;
+        return y;
+    }
+
+    // The part of the fourth stage's output that the current input does not
+    // reach: the feedback estimate of the low-pass models.
+    template <typename Model>
+    static float stateEstimate(const Model& m, float G) noexcept
+    {
+        return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) / (1.0f + m.g);
+    }
+
+    template <typename Model>
+    static float runStages(Model& m, float v, float G) noexcept
+    {
+        v = onePole(v, m.s1, G);
+        v = onePole(v, m.s2, G);
+        v = onePole(v, m.s3, G);
+        return onePole(v, m.s4, G);
+    }
+
+    template <typename Model>
+    static void clearLowPass(Model& m) noexcept
+    {
+        m.s1 = m.s2 = m.s3 = m.s4 = 0.0f;
+    }
+
+    void clearDiode() noexcept
+    {
+        clearLowPass(diode);
+        diode.highPassState = 0.0f;
+    }
+
+    void clearPhase() noexcept
+    {
+        phase.feedbackState = 0.0f;
+        phase.allpassStates.fill(0.0f);
+    }
+
+    float processLadder(float x) noexcept
+    {
+        LowPassModel& m = ladder;
+        const float G = m.g / (1.0f + m.g);
+        const float fb = std::tanh(stateEstimate(m, G));
+        const float y = runStages(m, (1.0f + 0.5f * m.k) * x - m.k * fb, G);
+        if (isFinite(y))
+            return y;
+        clearLowPass(m);
+        return 0.0f;
+    }
+
+    float processDiode(float x) noexcept
+    {
+        DiodeModel& m = diode;
+        const float G = m.g / (1.0f + m.g);
+        const float S = stateEstimate(m, G);
+        const float fb = S >= 0.0f ? std::tanh(S) : 0.85f * std::tanh(S / 0.85f);
+        const float y4 = runStages(m, x - m.k * fb, G);
+        m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
+        const float y = 0.95f * (y4 - 0.6f * m.highPassState);
+        if (isFinite(y))
+            return y;
+        clearDiode();
+        return 0.0f;
+    }
+
+    float processState(float x) noexcept
+    {
+        LowPassModel& m = state;
+        const float G = m.g / (1.0f + m.g);
+        const float fb = std::tanh(m.s4);
+        const float y = 0.85f * runStages(m, x - m.k * fb, G);
+        if (isFinite(y))
+            return y;
+        clearLowPass(m);
+        return 0.0f;
+    }
+
+    float processPhase(float x) noexcept
+    {
+        PhaseModel& m = phase;
+        float v = x - m.k * m.feedbackState;
+        for (std::size_t i = 0; i < m.allpassStates.size(); ++i)
+        {
+            const float a = m.allpassCoefficients[i];
+            float& z = m.allpassStates[i];
+            const float y = z - a * v;
+            z = a * y + v;
+            v = y;
+        }
+        m.feedbackState = v;
+        const float y = 0.5f * (v + x);
+        if (isFinite(y))
+            return y;
+        clearPhase();
+        return 0.0f;
+    }
+};
