@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "ui/Editor.h"
 
 #include <cmath>
 
@@ -269,7 +270,7 @@ void VorlapsAudioProcessor::startNewUndoTransaction()
 
 juce::AudioProcessorEditor* VorlapsAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new vorlaps::ui::Editor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "ui/SettingsFile.h"
+#include "ui/panels/SettingsPanel.h"
+#include "ui/panels/StatusFooter.h"
+#include "ui/views/SingleCanvasView.h"
+#include "ui/widgets/BlankPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vorlaps::ui
+{
+
+// Which view the editor shows.
+enum EditorView
+{
+    synthView = 0,
+    browserView = 1,
+    matrixView = 3
+};
+
+// The plug-in editor of both deliverables: one fixed layout of 1100 x 680
+// base points in `content`, shown at one of the display scales.
+class Editor : public juce::AudioProcessorEditor,
+               public juce::DragAndDropContainer,
+               private juce::Timer
+{
+public:
+    // Routes JUCE's buttons and combo boxes through the chip painter and gives
+    // JUCE's other components the program's text styles.
+    class VorlapsLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                                   bool highlighted, bool down) override;
+        juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+
+        juce::Font getAlertWindowTitleFont() override;
+        juce::Font getAlertWindowMessageFont() override;
+        juce::Font getAlertWindowFont() override;
+
+        juce::Font getPopupMenuFont() override;
+
+        void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                           int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+        juce::Font getComboBoxFont (juce::ComboBox&) override;
+        void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+        juce::Font getLabelFont (juce::Label&) override;
+
+        juce::Font getSliderPopupFont (juce::Slider&) override;
+    };
+
+    // Lets every resize of the editor land on the exact size of a display scale.
+    class SnapScaleConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+    };
+
+    explicit Editor (VorlapsAudioProcessor& processor);
+    ~Editor() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    void showView (int view);
+    void setDisplayScale (float scale);
+    void saveDisplayScale();
+    void layoutContent();
+
+    float getDisplayScale() const noexcept { return displayScale; }
+    int getCurrentView() const noexcept { return currentView; }
+
+    // The 96 x 96 grain laid over the whole editor, made from a fixed seed.
+    static juce::Image makeGrainTexture();
+
+    VorlapsAudioProcessor& processor;
+    VorlapsLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow { this, 600 };
+    juce::Component content;
+    widgets::BlankPanel header { "header" };
+    widgets::StatusFooter footer;
+    widgets::SettingsPanel settingsPanel;
+    widgets::BlankPanel matrixSlideOut { "matrix" };
+    std::unique_ptr<views::SingleCanvasView> canvas;
+    std::unique_ptr<widgets::BlankPanel> browse;
+
+private:
+    void timerCallback() override;
+    void takeScaleFromSize();
+
+    // What editorRequestHook holds while this editor installed it.
+    struct RequestHandler
+    {
+        Editor* editor;
+        void operator() (int) const;
+    };
+
+    int currentView = synthView;
+    bool lastPresetDirty = false;
+    juce::Image grainTexture;
+    float displayScale = 1.0f;
+    std::shared_ptr<SettingsFile> settingsFile;
+    SnapScaleConstrainer constrainer;
+
+    // Re-snapping to the exact size of the scale: at most one pending, and
+    // none for the size a host already put back after the last one.
+    bool resnapPending = false;
+    juce::Point<int> lastResnapFrom;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+} // namespace vorlaps::ui

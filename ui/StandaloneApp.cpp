@@ -1,0 +1,97 @@
+// The standalone program's application class. It differs from JUCE's own in
+// one thing: its holder and window keep their keys in the program's settings
+// file, through the same settings object as the editor and the preset
+// browser, so that no writer drops or reverts another's keys.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
+
+#include "ui/SettingsFile.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace vorlaps::ui
+{
+
+class StandaloneApp final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override    { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override          { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        settings = openSettingsFile();
+
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            holder = createHolder();
+            return;
+        }
+
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            createHolder());
+
+        window->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        holder = nullptr;
+        window = nullptr;
+
+        if (settings != nullptr)
+            settings->saveIfNeeded();
+
+        settings = nullptr;
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (holder != nullptr)
+            holder->savePluginState();
+
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    std::unique_ptr<juce::StandalonePluginHolder> createHolder()
+    {
+        // The holder borrows the settings object; this application owns it
+        // and saves it last, after the window has stored its position.
+        return std::make_unique<juce::StandalonePluginHolder> (settings.get(), false);
+    }
+
+    std::shared_ptr<SettingsFile> settings;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<juce::StandalonePluginHolder> holder;
+};
+
+} // namespace vorlaps::ui
+
+START_JUCE_APPLICATION (vorlaps::ui::StandaloneApp)
+
+#endif
