@@ -1,5 +1,5 @@
-// processBlock cost at 48 kHz with 512-sample blocks, reported as a realtime
-// factor: seconds of audio rendered per second of CPU.
+// processBlock cost with 512-sample blocks and one held note, reported as a realtime factor:
+// seconds of audio rendered per second of CPU.
 
 #include "processor/PluginProcessor.h"
 
@@ -9,7 +9,55 @@ namespace
 {
 constexpr int blockSize = 512;
 
-void runBlocks (benchmark::State& state, VorlapsAudioProcessor& processor, double sampleRate, bool holdNote)
+void setRaw (VorlapsAudioProcessor& processor, const char* id, float value)
+{
+    if (auto* p = processor.apvts.getParameter (id))
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// Every block of the voice busy: drift, the fold drive at full drive, the phase filter with
+// resonance, the LFO at full depth on all four slots, wide stereo, noise and the sub.
+void setHeavyPatch (VorlapsAudioProcessor& processor)
+{
+    setRaw (processor, "oscDrift", 1.0f);
+    setRaw (processor, "osc1Wave", 5.0f);
+    setRaw (processor, "osc1DcwDepth", 0.8f);
+    setRaw (processor, "osc2Wave", 8.0f);
+    setRaw (processor, "osc2Level", 0.0f);
+    setRaw (processor, "osc2Detune", 7.0f);
+    setRaw (processor, "syncOsc2", 1.0f);
+    setRaw (processor, "driveMode", 2.0f);
+    setRaw (processor, "drive", 24.0f);
+    setRaw (processor, "driveAutoMakeup", 1.0f);
+    setRaw (processor, "filterModel", 3.0f);
+    setRaw (processor, "filterReso", 0.8f);
+    setRaw (processor, "filterCutoff", 1200.0f);
+    setRaw (processor, "filterEnvAmount", 24.0f);
+    setRaw (processor, "stereoMode", 0.0f);
+    setRaw (processor, "noiseLevel", -24.0f);
+    setRaw (processor, "noiseColour", 1.0f);
+    setRaw (processor, "noiseRouting", 0.5f);
+    setRaw (processor, "subLevel", -12.0f);
+    setRaw (processor, "subMode", 1.0f);
+    setRaw (processor, "subWave", 3.0f);
+    setRaw (processor, "subDcwDepth", 0.5f);
+    setRaw (processor, "lfo1Depth", 1.0f);
+    setRaw (processor, "lfo1Rate", 5.0f);
+
+    const float destinations[4] { 1.0f /* cutoff */, 2.0f /* drive */, 4.0f /* osc1 dcw */, 7.0f /* pitch */ };
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        setRaw (processor, vorlaps::pid::modSource[slot], 5.0f); // lfo 1
+        setRaw (processor, vorlaps::pid::modDest[slot], destinations[slot]);
+        setRaw (processor, vorlaps::pid::modAmount[slot], slot == 3 ? 0.01f : 0.5f);
+    }
+}
+
+// Renders blocks in the timed loop. With splitEvents, every block carries that many pitch-bend
+// events at the centre value (no audible change), spread evenly, so the engine renders the block
+// in that many pieces.
+void runBlocks (benchmark::State& state, VorlapsAudioProcessor& processor, double sampleRate,
+                bool holdNote, int splitEvents = 0)
 {
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -21,6 +69,9 @@ void runBlocks (benchmark::State& state, VorlapsAudioProcessor& processor, doubl
         processor.processBlock (buffer, midi);
         midi.clear();
     }
+
+    for (int e = 0; e < splitEvents; ++e)
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192), e * blockSize / splitEvents);
 
     for (auto _ : state)
     {
@@ -38,6 +89,32 @@ void BM_InitPatch (benchmark::State& state)
     runBlocks (state, processor, 48000.0, true);
 }
 
+void BM_HeavyPatch (benchmark::State& state)
+{
+    VorlapsAudioProcessor processor;
+    setHeavyPatch (processor);
+    runBlocks (state, processor, 48000.0, true);
+}
+
+void BM_InitPatch96k (benchmark::State& state)
+{
+    VorlapsAudioProcessor processor;
+    runBlocks (state, processor, 96000.0, true);
+}
+
+void BM_InitPatchSplit64 (benchmark::State& state)
+{
+    VorlapsAudioProcessor processor;
+    runBlocks (state, processor, 48000.0, true, 64);
+}
+
+void BM_HeavyPatchSplit64 (benchmark::State& state)
+{
+    VorlapsAudioProcessor processor;
+    setHeavyPatch (processor);
+    runBlocks (state, processor, 48000.0, true, 64);
+}
+
 void BM_Idle (benchmark::State& state)
 {
     VorlapsAudioProcessor processor;
@@ -46,6 +123,10 @@ void BM_Idle (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_InitPatch);
+BENCHMARK (BM_HeavyPatch);
+BENCHMARK (BM_InitPatch96k);
+BENCHMARK (BM_InitPatchSplit64);
+BENCHMARK (BM_HeavyPatchSplit64);
 BENCHMARK (BM_Idle);
 
 int main (int argc, char** argv)

@@ -1,44 +1,339 @@
 #pragma once
 
+#include "engine/DcBlocker.h"
+#include "engine/DriveStage.h"
+#include "engine/Lfo.h"
+#include "engine/NoiseSource.h"
+#include "engine/PdOscillator.h"
+#include "engine/SubOscillator.h"
+#include "engine/VoiceFilter.h"
+#include "engine/Waveshapes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
+#include <limits>
+#include <vector>
 
-// The monophonic voice. (Silent until the oscillators and the rest of the
-// voice are wired in.)
+// The monophonic voice.
+//
+// Four phase-distortion oscillators (oscillator 1 and 2, left and right), two sub oscillators,
+// noise, mix or ring modulation, and drive and filter in either order run at twice the sample
+// rate inside JUCE's oversampler. Envelopes, the LFO, the modulation matrix, the smoothing of
+// parameters, the post-filter noise, the amplitude and the output DC blocking run at the base
+// rate.
+//
+// Everything here runs on the audio thread. prepare() sizes every buffer; render(), noteOn() and
+// noteOff() never allocate or lock. Parameters are read through raw-value pointers cached in
+// prepare(), once per block (a few once per sample), never looked up by id while rendering.
 struct VoiceEngine
 {
-    explicit VoiceEngine (juce::AudioProcessorValueTreeState& state) : parameters (state) {}
+    explicit VoiceEngine (juce::AudioProcessorValueTreeState& state);
 
-    void prepare (double newSampleRate, int maximumBlockSize)
+    void prepare (double newSampleRate, int maximumBlockSize);
+
+    // The oversampler's latency, truncated to whole samples.
+    int latencySamples() const noexcept;
+
+    // Adds numSamples samples of the voice into the buffer from startSample on. Does nothing
+    // (and moves no state) while the amplitude envelope is idle or the buffer has no channels.
+    // A stretch longer than prepare's maximum block size is rendered in several passes.
+    void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    void noteOn (int note, float newVelocity, bool legato) noexcept;
+    void noteOff() noexcept;
+
+    //==============================================================================
+    // The parameters the engine reads, in layout order.
+    enum class Param : int
     {
-        sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-        juce::ignoreUnused (maximumBlockSize);
-        currentNote = -1;
-    }
+        osc1Wave, osc1DcwDepth, osc1DcwAttack, osc1DcwDecay, osc1DcwSustain, osc1DcwRelease,
+        osc1Level, osc1PulseWidth, syncOsc1,
+        osc2Wave, osc2DcwDepth, osc2DcwAttack, osc2DcwDecay, osc2DcwSustain, osc2DcwRelease,
+        osc2Level, osc2Detune, osc2DetuneHz, detuneMode, osc2PhaseOffset, osc2PulseWidth, syncOsc2,
+        oscDrift,
+        subMode, subWave, subDcwDepth, subLevel, subRouting,
+        noiseLevel, noiseColour, noiseRouting,
+        mode,
+        driveEnabled, drive, velToDrive, driveGain, driveAutoMakeup, driveMode, drivePosition,
+        filterEnabled, filterCutoff, filterReso, filterEnvAmount, velToFilterEnv, filterModel,
+        filterAttack, filterDecay, filterSustain, filterRelease,
+        ampAttack, ampDecay, ampSustain, ampRelease,
+        glideTime, phaseMode, stereoMode, octave, outputGain,
+        lfo1Rate, lfo1Depth, lfo1Shape, lfo1Sync, lfo1Phase, lfo1Retrig,
+        mod1Source, mod1Dest, mod1Amount, matrix1Curve,
+        mod2Source, mod2Dest, mod2Amount, matrix2Curve,
+        mod3Source, mod3Dest, mod3Amount, matrix3Curve,
+        mod4Source, mod4Dest, mod4Amount, matrix4Curve,
+        count
+    };
 
-    int latencySamples() const noexcept { return 0; }
-
-    void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+    // One parameter's raw value, read lock-free. A parameter missing from the tree reads as
+    // `missing`; a value that is not finite reads as the parameter's default (so a NaN that
+    // reaches the tree never reaches the sound), and a finite one outside the range is clamped
+    // into it.
+    struct ParameterReader
     {
-        juce::ignoreUnused (buffer, startSample, numSamples);
-    }
+        std::atomic<float>* value = nullptr;
+        float missing = 0.0f;
+        float fallback = 0.0f;
+        float lowest = 0.0f;
+        float highest = 0.0f;
 
-    void noteOn (int note, float newVelocity, bool legato) noexcept
+        float read() const noexcept
+        {
+            if (value == nullptr)
+                return missing;
+            const float v = value->load (std::memory_order_relaxed);
+            if (v >= lowest && v <= highest)
+                return v;
+            if (! std::isfinite (v))
+                return fallback;
+            return v < lowest ? lowest : highest;
+        }
+    };
+
+    // The linear smoothers, in the order they are declared.
+    enum class Smooth : int
     {
-        juce::ignoreUnused (legato);
-        currentNote = note;
-        velocity = newVelocity;
-    }
+        osc1Level, osc2Level, subLevel, drive, osc2Detune, osc2DetuneHz,
+        osc1DcwDepth, osc2DcwDepth, oscDrift, subDcwDepth,
+        filterReso, filterEnvAmount, outputGain, modWheel, aftertouch, pitchBend,
+        lfo1Rate, lfo1Depth, lfo1Phase, noiseLevel, noiseRouting,
+        osc1PulseWidth, osc2PulseWidth, driveGain,
+        driveEnabled, filterEnabled,
+        filterAttack, filterDecay, filterSustain, filterRelease,
+        count
+    };
 
-    void noteOff() noexcept { currentNote = -1; }
+    struct ModSlot
+    {
+        int source = 0;       // ModSource
+        int destination = 0;  // ModDestination
+        float amount = 0.0f;  // -1..1
+        int curve = 0;        // 0 "lin", 1 "exp"
+    };
 
+    // Hands parameters to a juce::ADSR only when they changed, and never while its release runs.
+    // juce::ADSR::setParameters recomputes the release rate from the sustain level, so calling it
+    // during a release that started anywhere but at the sustain level would cut the release
+    // short (sustain 0: one sample) or stretch it. Held back this way, every release runs from
+    // the level at note-off over the release time in force at note-off; the newest parameters
+    // are handed over once the release has ended or at the next note-on.
+    struct EnvelopeControl
+    {
+        juce::ADSR::Parameters wanted;
+        juce::ADSR::Parameters given;
+        bool hasGiven = false;
+        bool releasing = false;
+
+        void setParameters (juce::ADSR& envelope, const juce::ADSR::Parameters& p) noexcept
+        {
+            wanted = p;
+            apply (envelope);
+        }
+
+        void apply (juce::ADSR& envelope) noexcept
+        {
+            if (releasing)
+            {
+                if (envelope.isActive())
+                    return;
+                releasing = false;
+            }
+
+            if (hasGiven && juce::exactlyEqual (wanted.attack, given.attack)
+                && juce::exactlyEqual (wanted.decay, given.decay)
+                && juce::exactlyEqual (wanted.sustain, given.sustain)
+                && juce::exactlyEqual (wanted.release, given.release))
+                return;
+
+            envelope.setParameters (wanted);
+            given = wanted;
+            hasGiven = true;
+        }
+
+        void noteOn (juce::ADSR& envelope) noexcept
+        {
+            releasing = false;
+            apply (envelope);
+            envelope.noteOn();
+        }
+
+        void noteOff (juce::ADSR& envelope) noexcept
+        {
+            envelope.noteOff();
+            releasing = envelope.isActive();
+        }
+
+        // After a change of sample rate: the rates must be worked out again.
+        void reset (juce::ADSR& envelope) noexcept
+        {
+            envelope.reset();
+            releasing = false;
+            hasGiven = false;
+            apply (envelope);
+        }
+    };
+
+    // One drive stage and one filter per side; the voice holds two such pairs so that a change
+    // of the drive position can crossfade between the two chain orders.
+    struct StagePair
+    {
+        DriveStage driveLeft, driveRight;
+        VoiceFilter filterLeft, filterRight;
+    };
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState& parameters;
+
+    // Oscillator 1 left, 1 right, 2 left, 2 right.
+    std::array<PdOscillator, 4> oscillators;
+    SubOscillator subLeft, subRight;
+    DcBlocker mixBlockerLeft, mixBlockerRight, outputBlockerLeft, outputBlockerRight;
+    NoiseSource noiseLeft, noiseRight;
+    // [0] is the pair in use; [1] carries the new chain order while the drive position fades.
+    std::array<StagePair, 2> stagePairs;
+
+    juce::ADSR ampEnvelope, filterEnvelope, dcw1ModEnvelope, dcw2ModEnvelope;
+    Lfo lfo;
+
+    juce::dsp::Oversampling<float> oversampling;
+
+    std::array<juce::SmoothedValue<float>, (size_t) Smooth::count> smoothers;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother;
+
+    // Written by the processor. A tempo that is not a positive number counts as 120 BPM.
     std::atomic<float> modWheel { 0.0f };
     std::atomic<float> aftertouch { 0.0f };
     float pitchBend = 0.0f;
-    float tempoBpm = 120.0f;
+    float tempoBpm = 0.0f;
+
     double sampleRate = 44100.0;
+
+    float glidedNote = 0.0f;
+    float targetNote = 0.0f;
+    float glideCoefficient = 1.0f;
     float velocity = 1.0f;
+    float keyValue = 0.5f;
+    float velocityFilterEnvScale = 1.0f;
+    float velocityDriveScale = 1.0f;
+
     int currentNote = -1;
+
+    int drivePosition = 0, previousDrivePosition = 0;
+    int subRouting = 0, previousSubRouting = 0;
+    int drivePositionCounter = 0, drivePositionLength = 1;
+    int subRoutingCounter = 0, subRoutingLength = 1;
+    int declickLength = 1, declickCounter = 0;
+
+    std::array<ModSlot, 4> modSlots {};
+
+    std::array<ParameterReader, (size_t) Param::count> readers {};
+    juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
+
+    float lfoRateModulation = 0.0f;
+    float lfoDepthModulation = 0.0f;
+    float osc2PhaseModulation = 0.0f;
+
+    // Oscillator 1 left, 1 right, 2 left, 2 right (their DCW envelopes), amplitude, filter,
+    // the DCW modulation copies of oscillator 1 and 2: the order of note-on and note-off.
+    std::array<EnvelopeControl, 8> envelopeControls;
+
+    juce::AudioBuffer<float> workBuffer;
+    std::vector<float> ampGains, postNoiseLeft, postNoiseRight;
+
+    //==============================================================================
+    float raw (Param p) const noexcept { return readers[(size_t) p].read(); }
+    juce::SmoothedValue<float>& smoother (Smooth s) noexcept { return smoothers[(size_t) s]; }
+    juce::ADSR& envelope (int index) noexcept;
+
+    void readBlockParameters() noexcept;
+    void readModSlots() noexcept;
+    void applyEnvelopeSettings() noexcept;
+    void updateModes() noexcept;
+    void snapModes() noexcept;
+    void updateGlide() noexcept;
+    void updateLfoRate (float freeRate, float rawRate, float phaseDegrees) noexcept;
+    void snapSmoothers() noexcept;
+    int octaveShift() const noexcept;
+
+    // When the right side is in exactly the state of the left and gets the same inputs for a
+    // whole block (no drift, no noise before the chain, both oscillator 2 instances at one
+    // pitch), its samples are the left side's, so the voice computes the left side and copies
+    // it. Tests turn this off to compare the shortcut with the full computation.
+    bool shareIdenticalSides = true;
+
+private:
+    // What the oversampled steps of one base-rate sample share.
+    struct StepSettings
+    {
+        float level1, level2, levelSub, preNoise;
+        float driveOutputGain, driveWet, filterWet;
+        bool ring;
+    };
+
+    void cacheParameters();
+    void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    template <bool mirrored>
+    void renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept;
+
+    bool takeParameterSnapshot() noexcept;
+    void readParameterTargets() noexcept;
+    void readInputTargets() noexcept;
+    void setFilterEnvelopeParameters() noexcept;
+
+    bool sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noexcept;
+    bool sidesAreIdentical() const noexcept;
+    void copyLeftSideToRight() noexcept;
+    void setOscillatorWaves() noexcept;
+    void setStageModes (bool snap) noexcept;
+    void resetPhases() noexcept;
+
+    // A value worked out again only when its input changes. The functions memoised this way are
+    // pure, so the sound is the same as working them out every time.
+    struct Memo
+    {
+        float input = std::numeric_limits<float>::quiet_NaN();
+        float output = 0.0f;
+
+        template <typename Function>
+        float get (float x, Function&& f) noexcept
+        {
+            if (! juce::exactlyEqual (x, input))
+            {
+                input = x;
+                output = f (x);
+            }
+            return output;
+        }
+    };
+
+    struct Memos
+    {
+        Memo osc1Level, osc2Level, subLevel, noiseLevel, outputGain, driveGain; // dB to gain
+        Memo subLevelMod, osc1LevelMod, osc2LevelMod, outputMod, noiseLevelMod; // dB sums to factors
+        Memo noteHz, pitchFactor, centsFactor, driveInputGain, cutoffFactor, lfoRatePosition;
+        Memo makeup;
+        int makeupMode = -1;
+        float lowPassCutoff = std::numeric_limits<float>::quiet_NaN();
+        float phaseCutoff = std::numeric_limits<float>::quiet_NaN();
+        VoiceFilter::LowPassCoefficients lowPass;
+        VoiceFilter::PhaseCoefficients phase;
+    } memo;
+
+    int renderCapacity = 0;
+
+    // The raw values seen by the last block: when none has changed, the per-block reading, the
+    // modes and the envelope settings would change nothing and are skipped.
+    std::array<float, (size_t) Param::count> seenValues {};
+    bool seenValuesValid = false;
+
+    // The right side's state equals the left side's.
+    bool sidesMatch = false;
+
+    JUCE_DECLARE_NON_COPYABLE (VoiceEngine)
 };

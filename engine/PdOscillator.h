@@ -1,0 +1,180 @@
+#pragma once
+
+// Phase-distortion oscillator.
+//
+// One phase accumulator that plays one of the nine waves of engine/Waveshapes.h, with the DCW
+// amount swept by an envelope of its own, a slow random pitch drift, a band-limited pulse for the
+// "pwm" wave and hard sync to a partner oscillator. The engine holds four of them by value and
+// runs them at twice its sample rate. No virtual operations, no allocation.
+//
+// Two behaviours worth knowing:
+//  - The phase is kept in [0, 1) both ways: a negative frequency (a Hz detune below a low note,
+//    pitch modulated down) makes the phase run backwards, and it wraps from 0 up to just below 1.
+//    A downward wrap is not reported as a wrap (no `wrapped`, no sync event for a partner).
+//  - The pending hard-sync correction applied on the sample after a sync render is the PolyBLEP
+//    term that belongs to that sample's own position after the reset (almost always 0, as the
+//    sample lies a whole step or more past the reset). Evaluating polyBlep one step further on,
+//    outside its range, would put a spike of up to 4 x step into every master cycle.
+
+#include "engine/Waveshapes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <cstdint>
+
+//==============================================================================
+struct PdOscillator
+{
+    double sampleRate = 44100.0;              // the oscillator's own rate (the engine gives twice its rate)
+    float invSampleRate = 1.0f / 44100.0f;    // 1/sampleRate, 0 when the rate is not positive
+    float phase = 0.0f;                       // position in the cycle, [0, 1)
+    float increment = 0.0f;                   // phase advance per sample, recomputed at every render
+    float frequency = 0.0f;                   // Hz, written by the engine every base-rate sample
+    float dcwDepth = 1.0f;                    // 0..1, scales the DCW envelope
+    float gain = 1.0f;                        // the wave's entry of waveshapeGains(), written with wave
+    int wave = 0;                             // 0..8, a wave of pdWaveshape
+    juce::ADSR dcwEnvelope;                   // the oscillator's own DCW envelope, run at sampleRate
+    std::uint64_t driftState = 24301;         // state of the 48-bit linear congruential drift generator
+    float driftSmoothed = 0.0f;               // the low-passed drift value, about -1..1
+    float driftCoefficient = 0.0f;            // one-pole coefficient of the drift smoothing
+    float driftAmount = 0.0f;                 // 0..1, 1 = up to +-15 cents
+    float pulseWidth = 0.5f;                  // high fraction of the "pwm" pulse (engine keeps 0.05..0.95)
+    PdOscillator* syncMaster = nullptr;       // partner whose wraps reset this one; not owned
+    bool syncEnabled = false;                 // hard sync on
+    bool wrapped = false;                     // the last render passed the end of the cycle (upwards)
+    float wrapFraction = 0.0f;                // when wrapped: fraction of that step before the wrap, else 0
+    float pendingSyncStep = 0.0f;             // second half of a hard-sync correction; 0 when none
+    float lastDcw = 0.0f;                     // the DCW used by the last render
+
+    static constexpr float ratio = 16.0f;     // top resonance multiple of the "res" waves
+
+    void prepare(double rate) noexcept
+    {
+        sampleRate = rate;
+        invSampleRate = rate > 0.0 ? 1.0f / static_cast<float>(rate) : 0.0f;
+        phase = 0.0f;
+        increment = 0.0f;
+        driftSmoothed = 0.0f;
+        if (rate > 0.0) // juce::ADSR asserts on a rate that is not positive
+            dcwEnvelope.setSampleRate(rate);
+        driftCoefficient = rate > 0.0 ? clampf(1.8849558f * invSampleRate, 0.0f, 1.0f) : 0.0f; // 2*pi*0.3 Hz
+        wrapped = false;
+        wrapFraction = 0.0f;
+    }
+
+    float render() noexcept
+    {
+        // 1. Drift and increment.
+        if (driftAmount > 0.0f)
+        {
+            driftState = (driftState * 0x5DEECE66DULL + 11ULL) & ((std::uint64_t(1) << 48) - 1);
+            const auto bits = static_cast<std::uint32_t>(driftState >> 16);
+            float u = static_cast<float>(bits) * 2.3283064365386963e-10f; // 2^-32
+            if (u > 0.99999988f)
+                u = 0.99999988f;
+            driftSmoothed += (2.0f * u - 1.0f - driftSmoothed) * driftCoefficient;
+            increment = std::pow(2.0f, driftAmount * driftSmoothed * 15.0f / 1200.0f) * frequency * invSampleRate;
+        }
+        else
+        {
+            increment = frequency * invSampleRate;
+        }
+
+        // Where this sample lies after the last phase reset, if the previous render was a sync
+        // render: the phase before any reset of this render, plus 1 when it wrapped since.
+        const float positionSincePreviousReset = phase + (wrapped ? 1.0f : 0.0f);
+
+        // 2. Hard sync.
+        bool syncRender = false;
+        float step = 0.0f;
+        if (syncEnabled && syncMaster != nullptr && syncMaster->wrapped)
+        {
+            const float before = naiveShape(phase);
+            phase = wrapPhase(clampf(syncMaster->wrapFraction, 0.0f, 1.0f) * increment);
+            const float after = naiveShape(phase);
+            step = after - before;
+            syncRender = true;
+        }
+
+        // 3. DCW, falling linearly with pitch: 0 from an increment of 1/60 upwards.
+        const float d = clampf(dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
+        const float cap = clampf(1.0f - 60.0f * increment, 0.0f, 1.0f);
+        lastDcw = d < cap ? d : cap;
+
+        // 4. Value.
+        float value;
+        if (wave == 8)
+        {
+            const float p = phase;
+            const float w = pulseWidth;
+            const float dt = increment;
+            float q = p - w;
+            if (q < 0.0f)
+                q += 1.0f;
+            value = (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + 2.0f * polyBlep(p, dt) - 2.0f * polyBlep(q, dt);
+        }
+        else
+        {
+            value = pdWaveshape(wave, phase, lastDcw, ratio);
+        }
+        value *= gain;
+
+        // 5. Hard-sync correction (after the gain, not scaled by it).
+        if (syncRender && std::fabs(step) > 0.000000001f)
+        {
+            value += polyBlep(phase, increment) * step;
+            pendingSyncStep = -step;
+        }
+        else if (! juce::exactlyEqual(pendingSyncStep, 0.0f))
+        {
+            // The correction that belongs to this sample's own position after the reset, for the
+            // step (-pendingSyncStep) made there: only the post-step half of the PolyBLEP, and
+            // only within one step of the reset; 0 beyond (the usual case).
+            const float t = positionSincePreviousReset;
+            if (t < increment)
+                value -= polyBlep(t, increment) * pendingSyncStep;
+            pendingSyncStep = 0.0f;
+        }
+
+        // 6. Advance, wrapping into [0, 1) both ways; only an upward wrap is reported.
+        phase += increment;
+        if (phase >= 1.0f)
+        {
+            wrapped = true;
+            wrapFraction = increment > 0.0f ? clampf(1.0f - (phase - 1.0f) / increment, 0.0f, 1.0f) : 0.0f;
+            phase = wrapPhase(phase);
+        }
+        else
+        {
+            wrapped = false;
+            wrapFraction = 0.0f;
+            if (phase < 0.0f)
+                phase = wrapPhase(phase);
+        }
+
+        // 7.
+        return value;
+    }
+
+private:
+    static float clampf(float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
+
+    // The fractional part, kept strictly below 1 (a tiny negative phase would otherwise round
+    // up to exactly 1 in single precision).
+    static float wrapPhase(float p) noexcept
+    {
+        if (p >= 0.0f && p < 1.0f)
+            return p;
+        const float f = p - std::floor(p);
+        return f < 1.0f ? f : 0.0f;
+    }
+
+    // The shape used for the hard-sync step, without PolyBLEP terms and gain.
+    float naiveShape(float p) const noexcept
+    {
+        if (wave == 8)
+            return p < pulseWidth ? 1.0f : -1.0f;
+        return pdWaveshape(wave, p, lastDcw, ratio);
+    }
+};

@@ -1,0 +1,1158 @@
+#include "engine/VoiceEngine.h"
+
+#include "processor/ParameterIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace
+{
+constexpr float halfPi = std::numbers::pi_v<float> * 0.5f;
+
+// Clamp written so that NaN lands on the lower bound.
+inline float clampf (float v, float lo, float hi) noexcept
+{
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
+
+// A raw choice or switch value as an index. The readers keep raw values finite and in range, so
+// a plain truncation is safe.
+inline int choice (float raw) noexcept
+{
+    return static_cast<int> (raw);
+}
+
+inline float dbToGain (float db, float silenceAtOrBelow) noexcept
+{
+    return db > silenceAtOrBelow ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+
+struct ParameterInfo
+{
+    const char* id;
+    float missing; // what the engine reads when the tree has no such parameter
+};
+
+namespace pid = vorlaps::pid;
+
+// In the order of VoiceEngine::Param.
+constexpr ParameterInfo parameterInfo[] {
+    { pid::osc1Wave, 0.0f }, { pid::osc1DcwDepth, 0.0f },
+    { pid::osc1DcwAttack, 0.0f }, { pid::osc1DcwDecay, 0.0f }, { pid::osc1DcwSustain, 0.0f }, { pid::osc1DcwRelease, 0.0f },
+    { pid::osc1Level, 0.0f }, // 0 dB: a level that is missing plays at unity gain
+    { pid::osc1PulseWidth, 0.05f }, { pid::syncOsc1, 0.0f },
+    { pid::osc2Wave, 0.0f }, { pid::osc2DcwDepth, 0.0f },
+    { pid::osc2DcwAttack, 0.0f }, { pid::osc2DcwDecay, 0.0f }, { pid::osc2DcwSustain, 0.0f }, { pid::osc2DcwRelease, 0.0f },
+    { pid::osc2Level, 0.0f }, { pid::osc2Detune, 0.0f }, { pid::osc2DetuneHz, 0.0f }, { pid::detuneMode, 0.0f },
+    { pid::osc2PhaseOffset, 0.0f }, { pid::osc2PulseWidth, 0.05f }, { pid::syncOsc2, 0.0f },
+    { pid::oscDrift, 0.0f },
+    { pid::subMode, 0.0f }, { pid::subWave, 0.0f }, { pid::subDcwDepth, 0.0f }, { pid::subLevel, 0.0f }, { pid::subRouting, 0.0f },
+    { pid::noiseLevel, 0.0f }, { pid::noiseColour, 0.0f }, { pid::noiseRouting, 0.0f },
+    { pid::mode, 0.0f },
+    { pid::driveEnabled, 0.0f }, { pid::drive, 0.0f }, { pid::velToDrive, 0.0f }, { pid::driveGain, 0.0f },
+    { pid::driveAutoMakeup, 0.0f }, { pid::driveMode, 0.0f }, { pid::drivePosition, 0.0f },
+    { pid::filterEnabled, 0.0f }, { pid::filterCutoff, 20.0f }, { pid::filterReso, 0.0f }, { pid::filterEnvAmount, 0.0f },
+    { pid::velToFilterEnv, 0.0f }, { pid::filterModel, 0.0f },
+    { pid::filterAttack, 0.005f }, { pid::filterDecay, 0.5f }, { pid::filterSustain, 0.6f }, { pid::filterRelease, 0.3f },
+    { pid::ampAttack, 0.0f }, { pid::ampDecay, 0.0f }, { pid::ampSustain, 0.0f }, { pid::ampRelease, 0.0f },
+    { pid::glideTime, 0.0f }, { pid::phaseMode, 0.0f }, { pid::stereoMode, 0.0f }, { pid::octave, 0.0f }, { pid::outputGain, 0.0f },
+    { pid::lfo1Rate, 0.05f }, { pid::lfo1Depth, 0.0f }, { pid::lfo1Shape, 0.0f }, { pid::lfo1Sync, 0.0f },
+    { pid::lfo1Phase, 0.0f }, { pid::lfo1Retrig, 0.0f },
+    { pid::modSource[0], 0.0f }, { pid::modDest[0], 0.0f }, { pid::modAmount[0], 0.0f }, { pid::matrixCurve[0], 0.0f },
+    { pid::modSource[1], 0.0f }, { pid::modDest[1], 0.0f }, { pid::modAmount[1], 0.0f }, { pid::matrixCurve[1], 0.0f },
+    { pid::modSource[2], 0.0f }, { pid::modDest[2], 0.0f }, { pid::modAmount[2], 0.0f }, { pid::matrixCurve[2], 0.0f },
+    { pid::modSource[3], 0.0f }, { pid::modDest[3], 0.0f }, { pid::modAmount[3], 0.0f }, { pid::matrixCurve[3], 0.0f },
+};
+
+static_assert (std::size (parameterInfo) == static_cast<size_t> (VoiceEngine::Param::count));
+
+// The modulation destinations and the scale of each one's term (index = destination).
+enum Destination : int
+{
+    destCutoff = 1, destDrive, destAmp, destOsc1Dcw, destOsc2Dcw, destSubLevel, destPitch,
+    destOsc1Level, destOsc2Level, destOsc2Detune, destOsc2DetuneHz, destOsc2Phase, destSubDcw,
+    destResonance, destFilterEnv, destDrift, destLfoRate, destLfoDepth, destOutput, destNoiseLevel,
+    destOsc1Pw, destOsc2Pw, numDestinations
+};
+
+constexpr float destinationScale[numDestinations] {
+    0.0f,
+    48.0f,  // cutoff, semitones
+    24.0f,  // drive, dB
+    0.0f,   // amp: multiplies instead
+    1.0f,   // osc1 dcw
+    1.0f,   // osc2 dcw
+    60.0f,  // sub level, dB
+    48.0f,  // pitch, semitones
+    60.0f,  // osc1 level, dB
+    60.0f,  // osc2 level, dB
+    100.0f, // osc2 detune, cents
+    20.0f,  // osc2 detune hz
+    180.0f, // osc2 phase, degrees
+    1.0f,   // sub dcw
+    1.0f,   // resonance
+    48.0f,  // filter env, semitones
+    1.0f,   // drift
+    20.0f,  // lfo1 rate, Hz
+    1.0f,   // lfo1 depth
+    60.0f,  // output, dB
+    60.0f,  // noise level, dB
+    0.45f,  // osc1 pw
+    0.45f,  // osc2 pw
+};
+
+// The sub's weights into the chain (h) and after it (q) for a routing.
+inline void subRoutingWeights (int routing, float& intoChain, float& afterChain) noexcept
+{
+    intoChain = routing == 0 ? 1.0f : 0.0f;
+    afterChain = routing == 1 ? 1.0f : 0.0f;
+}
+
+inline float driveStep (DriveStage& stage, float x, float outputGain, float wet) noexcept
+{
+    return x + (stage.process (x) * outputGain - x) * wet;
+}
+
+inline float filterStep (VoiceFilter& filter, float x, float wet) noexcept
+{
+    return x + (filter.process (x) - x) * wet;
+}
+
+// Drive then filter for position 0 ("pre filter"), filter then drive for any other.
+inline float runChain (DriveStage& stage, VoiceFilter& filter, int position, float x,
+                       float driveOutputGain, float driveWet, float filterWet) noexcept
+{
+    if (position == 0)
+        return filterStep (filter, driveStep (stage, x, driveOutputGain, driveWet), filterWet);
+
+    return driveStep (stage, filterStep (filter, x, filterWet), driveOutputGain, driveWet);
+}
+
+// The factor of a level modulation of m dB: exactly 1 for no modulation, silence at -90 dB.
+template <typename MemoType>
+inline float levelFactor (MemoType& memo, float m) noexcept
+{
+    if (juce::exactlyEqual (m, 0.0f))
+        return 1.0f;
+    return memo.get (m, [] (float db) noexcept { return dbToGain (db, -90.0f); });
+}
+} // namespace
+
+//==============================================================================
+VoiceEngine::VoiceEngine (juce::AudioProcessorValueTreeState& state)
+    : parameters (state),
+      oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+{
+    // The wave gains are built here, so that the audio thread never builds them.
+    waveshapeGains();
+}
+
+int VoiceEngine::latencySamples() const noexcept
+{
+    return static_cast<int> (oversampling.getLatencyInSamples());
+}
+
+juce::ADSR& VoiceEngine::envelope (int index) noexcept
+{
+    switch (index)
+    {
+        case 0: case 1: case 2: case 3: return oscillators[(size_t) index].dcwEnvelope;
+        case 4:  return ampEnvelope;
+        case 5:  return filterEnvelope;
+        case 6:  return dcw1ModEnvelope;
+        default: return dcw2ModEnvelope;
+    }
+}
+
+//==============================================================================
+void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
+{
+    const double r = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 44100.0;
+    const double oversampledRate = 2.0 * r;
+    sampleRate = r;
+
+    constexpr std::uint64_t driftSeeds[4] { 0xA1A1A1A1u, 0xA2A2A2A2u, 0xB1B1B1B1u, 0xB2B2B2B2u };
+    for (size_t i = 0; i < oscillators.size(); ++i)
+    {
+        oscillators[i].prepare (oversampledRate);
+        oscillators[i].driftState = driftSeeds[i];
+    }
+    subLeft.prepare (oversampledRate);
+    subRight.prepare (oversampledRate);
+
+    const int fadeLength = std::max (1, static_cast<int> (std::trunc (oversampledRate * 0.005 + 0.5)));
+    for (auto& pair : stagePairs)
+    {
+        pair.driveLeft.prepare (oversampledRate);
+        pair.driveRight.prepare (oversampledRate);
+        pair.filterLeft.prepare (oversampledRate);
+        pair.filterRight.prepare (oversampledRate);
+    }
+    drivePositionLength = fadeLength;
+    drivePositionCounter = 0;
+    subRoutingLength = fadeLength;
+    subRoutingCounter = 0;
+
+    noiseLeft.prepare (r, 0xA1B2C3D4u);
+    noiseRight.prepare (r, 0xD4C3B2A1u);
+
+    oscillators[0].syncMaster = &oscillators[2];
+    oscillators[2].syncMaster = &oscillators[0];
+    oscillators[1].syncMaster = &oscillators[3];
+    oscillators[3].syncMaster = &oscillators[1];
+
+    mixBlockerLeft.prepare (oversampledRate, 30.0f);
+    mixBlockerRight.prepare (oversampledRate, 30.0f);
+    outputBlockerLeft.prepare (r, 10.0f);
+    outputBlockerRight.prepare (r, 10.0f);
+
+    ampEnvelope.setSampleRate (r);
+    filterEnvelope.setSampleRate (r);
+    dcw1ModEnvelope.setSampleRate (r);
+    dcw2ModEnvelope.setSampleRate (r);
+
+    // A prepare in the middle of a note ends it: every envelope starts idle, with its rates
+    // worked out again for the new rate, and no note is held.
+    for (int i = 0; i < (int) envelopeControls.size(); ++i)
+        envelopeControls[(size_t) i].reset (envelope (i));
+    currentNote = -1;
+
+    lfo.prepare (r);
+
+    const int capacity = std::max (maximumBlockSize, 64);
+    oversampling.initProcessing ((size_t) capacity);
+    oversampling.reset();
+
+    ampGains.resize ((size_t) capacity);
+    postNoiseLeft.resize ((size_t) capacity);
+    postNoiseRight.resize ((size_t) capacity);
+    declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
+    declickCounter = 0;
+    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
+        workBuffer.setSize (2, capacity);
+    renderCapacity = capacity;
+
+    cacheParameters();
+    memo = Memos {};
+    seenValuesValid = false;
+
+    const int rampSteps = static_cast<int> (std::floor (r * 0.005));
+    for (auto& s : smoothers)
+        s.reset (rampSteps);
+    cutoffSmoother.reset (rampSteps);
+
+    readBlockParameters();
+    readModSlots();
+    snapSmoothers();
+
+    const float rate = smoother (Smooth::lfo1Rate).getCurrentValue();
+    updateLfoRate (rate, rate, smoother (Smooth::lfo1Phase).getCurrentValue());
+
+    sidesMatch = sidesAreIdentical();
+}
+
+void VoiceEngine::cacheParameters()
+{
+    for (size_t i = 0; i < readers.size(); ++i)
+    {
+        const auto& info = parameterInfo[i];
+        ParameterReader reader;
+        reader.missing = info.missing;
+
+        if (auto* parameter = parameters.getParameter (info.id))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            reader.value = parameters.getRawParameterValue (info.id);
+            reader.lowest = range.start;
+            reader.highest = range.end;
+            reader.fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        }
+
+        readers[i] = reader;
+    }
+
+    if (auto* rate = parameters.getParameter (vorlaps::pid::lfo1Rate))
+        lfoRateRange = rate->getNormalisableRange();
+}
+
+void VoiceEngine::snapSmoothers() noexcept
+{
+    for (auto& s : smoothers)
+        s.setCurrentAndTargetValue (s.getTargetValue());
+    cutoffSmoother.setCurrentAndTargetValue (cutoffSmoother.getTargetValue());
+}
+
+//==============================================================================
+void VoiceEngine::readBlockParameters() noexcept
+{
+    readParameterTargets();
+    readInputTargets();
+}
+
+void VoiceEngine::readParameterTargets() noexcept
+{
+    auto level = [] (float floorDb) noexcept
+    {
+        return [floorDb] (float db) noexcept { return dbToGain (db, floorDb); };
+    };
+
+    smoother (Smooth::osc1Level).setTargetValue (memo.osc1Level.get (raw (Param::osc1Level), level (-90.0f)));
+    smoother (Smooth::osc2Level).setTargetValue (memo.osc2Level.get (raw (Param::osc2Level), level (-90.0f)));
+    smoother (Smooth::outputGain).setTargetValue (memo.outputGain.get (raw (Param::outputGain), level (-90.0f)));
+    smoother (Smooth::driveGain).setTargetValue (memo.driveGain.get (raw (Param::driveGain), level (-90.0f)));
+    smoother (Smooth::subLevel).setTargetValue (memo.subLevel.get (raw (Param::subLevel), level (-110.0f)));
+    smoother (Smooth::noiseLevel).setTargetValue (memo.noiseLevel.get (raw (Param::noiseLevel), level (-90.0f)));
+
+    smoother (Smooth::drive).setTargetValue (raw (Param::drive));
+    smoother (Smooth::osc2Detune).setTargetValue (raw (Param::osc2Detune));
+    smoother (Smooth::osc2DetuneHz).setTargetValue (raw (Param::osc2DetuneHz));
+    smoother (Smooth::filterEnvAmount).setTargetValue (raw (Param::filterEnvAmount));
+
+    smoother (Smooth::osc1DcwDepth).setTargetValue (clampf (raw (Param::osc1DcwDepth), 0.0f, 1.0f));
+    smoother (Smooth::osc2DcwDepth).setTargetValue (clampf (raw (Param::osc2DcwDepth), 0.0f, 1.0f));
+    smoother (Smooth::oscDrift).setTargetValue (clampf (raw (Param::oscDrift), 0.0f, 1.0f));
+    smoother (Smooth::subDcwDepth).setTargetValue (clampf (raw (Param::subDcwDepth), 0.0f, 1.0f));
+    smoother (Smooth::filterReso).setTargetValue (clampf (raw (Param::filterReso), 0.0f, 1.0f));
+    smoother (Smooth::lfo1Depth).setTargetValue (clampf (raw (Param::lfo1Depth), 0.0f, 1.0f));
+    smoother (Smooth::noiseRouting).setTargetValue (clampf (raw (Param::noiseRouting), 0.0f, 1.0f));
+
+    cutoffSmoother.setTargetValue (clampf (raw (Param::filterCutoff), 20.0f, 20000.0f));
+
+    smoother (Smooth::lfo1Rate).setTargetValue (clampf (raw (Param::lfo1Rate), 0.05f, 20.0f));
+    smoother (Smooth::lfo1Phase).setTargetValue (clampf (raw (Param::lfo1Phase), -180.0f, 180.0f));
+    smoother (Smooth::osc1PulseWidth).setTargetValue (clampf (raw (Param::osc1PulseWidth), 0.05f, 0.95f));
+    smoother (Smooth::osc2PulseWidth).setTargetValue (clampf (raw (Param::osc2PulseWidth), 0.05f, 0.95f));
+
+    smoother (Smooth::driveEnabled).setTargetValue (raw (Param::driveEnabled) > 0.5f ? 1.0f : 0.0f);
+    smoother (Smooth::filterEnabled).setTargetValue (raw (Param::filterEnabled) > 0.5f ? 1.0f : 0.0f);
+
+    smoother (Smooth::filterAttack).setTargetValue (clampf (raw (Param::filterAttack), 0.0f, 4.0f));
+    smoother (Smooth::filterDecay).setTargetValue (clampf (raw (Param::filterDecay), 0.0f, 4.0f));
+    smoother (Smooth::filterSustain).setTargetValue (clampf (raw (Param::filterSustain), 0.0f, 1.0f));
+    smoother (Smooth::filterRelease).setTargetValue (clampf (raw (Param::filterRelease), 0.0f, 4.0f));
+}
+
+// The processor's inputs, kept to what it can send (anything not finite counts as 0; the bend is
+// held to a generous four octaves either way), so that no input can push a frequency past what a
+// float holds.
+void VoiceEngine::readInputTargets() noexcept
+{
+    smoother (Smooth::modWheel).setTargetValue (clampf (modWheel.load (std::memory_order_relaxed), 0.0f, 1.0f));
+    smoother (Smooth::aftertouch).setTargetValue (clampf (aftertouch.load (std::memory_order_relaxed), 0.0f, 1.0f));
+    smoother (Smooth::pitchBend).setTargetValue (std::isfinite (pitchBend) ? clampf (pitchBend, -48.0f, 48.0f) : 0.0f);
+}
+
+bool VoiceEngine::takeParameterSnapshot() noexcept
+{
+    bool changed = ! seenValuesValid;
+    for (size_t i = 0; i < readers.size(); ++i)
+    {
+        const float v = readers[i].read();
+        if (! juce::exactlyEqual (v, seenValues[i]))
+        {
+            seenValues[i] = v;
+            changed = true;
+        }
+    }
+    seenValuesValid = true;
+    return changed;
+}
+
+void VoiceEngine::readModSlots() noexcept
+{
+    for (size_t n = 0; n < modSlots.size(); ++n)
+    {
+        const int first = static_cast<int> (Param::mod1Source) + 4 * (int) n;
+        auto& slot = modSlots[n];
+        slot.source = choice (raw (static_cast<Param> (first)));
+        slot.destination = choice (raw (static_cast<Param> (first + 1)));
+        slot.amount = clampf (raw (static_cast<Param> (first + 2)), -1.0f, 1.0f);
+        slot.curve = choice (raw (static_cast<Param> (first + 3)));
+    }
+}
+
+void VoiceEngine::applyEnvelopeSettings() noexcept
+{
+    const juce::ADSR::Parameters dcw1 { raw (Param::osc1DcwAttack), raw (Param::osc1DcwDecay),
+                                        raw (Param::osc1DcwSustain), raw (Param::osc1DcwRelease) };
+    const juce::ADSR::Parameters dcw2 { raw (Param::osc2DcwAttack), raw (Param::osc2DcwDecay),
+                                        raw (Param::osc2DcwSustain), raw (Param::osc2DcwRelease) };
+    const juce::ADSR::Parameters amp { raw (Param::ampAttack), raw (Param::ampDecay),
+                                       raw (Param::ampSustain), raw (Param::ampRelease) };
+
+    const juce::ADSR::Parameters* settings[8] { &dcw1, &dcw1, &dcw2, &dcw2, &amp, nullptr, &dcw1, &dcw2 };
+    for (int i = 0; i < 8; ++i)
+        if (settings[i] != nullptr)
+            envelopeControls[(size_t) i].setParameters (envelope (i), *settings[i]);
+
+    setFilterEnvelopeParameters();
+}
+
+// The filter envelope follows its smoothers, which move once per block.
+void VoiceEngine::setFilterEnvelopeParameters() noexcept
+{
+    const juce::ADSR::Parameters filter { smoother (Smooth::filterAttack).getCurrentValue(),
+                                          smoother (Smooth::filterDecay).getCurrentValue(),
+                                          smoother (Smooth::filterSustain).getCurrentValue(),
+                                          smoother (Smooth::filterRelease).getCurrentValue() };
+    envelopeControls[5].setParameters (filterEnvelope, filter);
+}
+
+void VoiceEngine::setOscillatorWaves() noexcept
+{
+    const float* gains = waveshapeGains();
+    auto setWave = [gains] (PdOscillator& osc, int wave) noexcept
+    {
+        osc.wave = wave;
+        osc.gain = (wave >= 0 && wave <= 8) ? gains[wave] : 1.0f;
+    };
+
+    const int wave1 = choice (raw (Param::osc1Wave));
+    const int wave2 = choice (raw (Param::osc2Wave));
+    setWave (oscillators[0], wave1);
+    setWave (oscillators[1], wave1);
+    setWave (oscillators[2], wave2);
+    setWave (oscillators[3], wave2);
+
+    subLeft.mode = subRight.mode = choice (raw (Param::subMode));
+    subLeft.wave = subRight.wave = choice (raw (Param::subWave));
+}
+
+void VoiceEngine::setStageModes (bool snap) noexcept
+{
+    const int driveMode = choice (raw (Param::driveMode));
+    const int filterModel = choice (raw (Param::filterModel));
+
+    for (auto& pair : stagePairs)
+    {
+        if (snap)
+        {
+            pair.driveLeft.snapMode (driveMode);
+            pair.driveRight.snapMode (driveMode);
+            pair.filterLeft.snapModel (filterModel);
+            pair.filterRight.snapModel (filterModel);
+        }
+        else
+        {
+            pair.driveLeft.changeMode (driveMode);
+            pair.driveRight.changeMode (driveMode);
+            pair.filterLeft.changeModel (filterModel);
+            pair.filterRight.changeModel (filterModel);
+        }
+    }
+
+    noiseLeft.colour = noiseRight.colour = choice (raw (Param::noiseColour));
+
+    const int position = choice (raw (Param::drivePosition));
+    const int routing = choice (raw (Param::subRouting));
+
+    if (snap)
+    {
+        drivePosition = previousDrivePosition = position;
+        drivePositionCounter = 0;
+        subRouting = previousSubRouting = routing;
+        subRoutingCounter = 0;
+        return;
+    }
+
+    if (position != drivePosition)
+    {
+        previousDrivePosition = drivePosition;
+        drivePosition = position;
+        drivePositionCounter = drivePositionLength;
+    }
+
+    if (routing != subRouting)
+    {
+        previousSubRouting = subRouting;
+        subRouting = routing;
+        subRoutingCounter = subRoutingLength;
+    }
+}
+
+void VoiceEngine::updateModes() noexcept
+{
+    setOscillatorWaves();
+    setStageModes (false);
+}
+
+void VoiceEngine::snapModes() noexcept
+{
+    setOscillatorWaves();
+    applyEnvelopeSettings();
+
+    const bool sync1 = raw (Param::syncOsc1) > 0.5f;
+    const bool sync2 = raw (Param::syncOsc2) > 0.5f;
+    oscillators[0].syncEnabled = oscillators[1].syncEnabled = sync1;
+    oscillators[2].syncEnabled = oscillators[3].syncEnabled = sync2;
+
+    setStageModes (true);
+}
+
+void VoiceEngine::updateGlide() noexcept
+{
+    const float t = raw (Param::glideTime);
+    glideCoefficient = t > 0.0f ? 1.0f - std::exp (-1.0f / (static_cast<float> (sampleRate) * std::min (t, 2.0f)))
+                                : 1.0f;
+}
+
+int VoiceEngine::octaveShift() const noexcept
+{
+    return (choice (raw (Param::octave)) - 2) * 12;
+}
+
+void VoiceEngine::updateLfoRate (float freeRate, float rawRate, float phaseDegrees) noexcept
+{
+    const float position = memo.lfoRatePosition.get (rawRate, [this] (float v) noexcept
+                                                     { return lfoRateRange.convertTo0to1 (v); });
+    lfo.updateRate (freeRate, position, phaseDegrees, raw (Param::lfo1Shape), raw (Param::lfo1Sync));
+}
+
+//==============================================================================
+void VoiceEngine::resetPhases() noexcept
+{
+    oscillators[0].phase = 0.0f;
+    oscillators[1].phase = 0.0f;
+
+    // A negative offset counts back from the end of the cycle.
+    const float turns = (raw (Param::osc2PhaseOffset) + osc2PhaseModulation) / 360.0f;
+    float phase = turns - std::floor (turns);
+    if (! (phase >= 0.0f && phase < 1.0f))
+        phase = 0.0f;
+    oscillators[2].phase = phase;
+    oscillators[3].phase = phase;
+
+    subLeft.resetPhase();
+    subRight.resetPhase();
+    lfo.setPhase (0.0f);
+}
+
+void VoiceEngine::noteOn (int note, float newVelocity, bool legato) noexcept
+{
+    const bool wasActive = ampEnvelope.isActive();
+    currentNote = note;
+
+    targetNote = static_cast<float> (std::clamp (note + octaveShift(), 0, 127));
+    if (! wasActive)
+        glidedNote = targetNote; // no glide from silence
+
+    velocity = clampf (newVelocity, 0.0f, 1.0f);
+    keyValue = targetNote / 127.0f;
+
+    snapModes();
+
+    velocityDriveScale = (velocity - 1.0f) * clampf (raw (Param::velToDrive), 0.0f, 1.0f) + 1.0f;
+    velocityFilterEnvScale = (velocity - 1.0f) * clampf (raw (Param::velToFilterEnv), 0.0f, 1.0f) + 1.0f;
+
+    updateGlide();
+
+    if (! legato)
+    {
+        const int phaseMode = choice (raw (Param::phaseMode));
+        if (phaseMode == 2 || (phaseMode == 1 && ! wasActive))
+            resetPhases();
+
+        if (choice (raw (Param::lfo1Retrig)) == 1)
+            lfo.setPhase (0.0f);
+    }
+
+    if (! wasActive)
+    {
+        // No ramps from values that went stale while the voice was silent; fade the start in.
+        readBlockParameters();
+        snapSmoothers();
+        declickCounter = declickLength;
+    }
+
+    if (! legato)
+        for (int i = 0; i < (int) envelopeControls.size(); ++i)
+            envelopeControls[(size_t) i].noteOn (envelope (i));
+}
+
+void VoiceEngine::noteOff() noexcept
+{
+    for (int i = 0; i < (int) envelopeControls.size(); ++i)
+        envelopeControls[(size_t) i].noteOff (envelope (i));
+    currentNote = -1;
+}
+
+//==============================================================================
+void VoiceEngine::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (buffer.getNumChannels() <= 0 || startSample < 0 || renderCapacity <= 0)
+        return;
+
+    int remaining = std::min (numSamples, buffer.getNumSamples() - startSample);
+
+    // The work buffers and the oversampler hold renderCapacity samples: a longer stretch is
+    // rendered in passes, each with its own per-block step, as if the host had split it.
+    while (remaining > 0 && ampEnvelope.isActive())
+    {
+        const int n = std::min (remaining, renderCapacity);
+        renderBlock (buffer, startSample, n);
+        startSample += n;
+        remaining -= n;
+    }
+}
+
+bool VoiceEngine::sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noexcept
+{
+    auto steadyAt = [this] (Smooth which, float value) noexcept
+    {
+        const auto& s = smoothers[(size_t) which];
+        return ! s.isSmoothing() && juce::exactlyEqual (s.getTargetValue(), value);
+    };
+
+    auto modulated = [this] (int destination) noexcept
+    {
+        for (const auto& slot : modSlots)
+            if (slot.source != 0 && slot.destination == destination && ! juce::exactlyEqual (slot.amount, 0.0f))
+                return true;
+        return false;
+    };
+
+    // Drift draws different numbers for each oscillator.
+    if (! steadyAt (Smooth::oscDrift, 0.0f) || modulated (destDrift))
+        return false;
+
+    // Each side has its own noise.
+    if (! (steadyAt (Smooth::noiseLevel, 0.0f) || steadyAt (Smooth::noiseRouting, 1.0f)))
+        return false;
+
+    // "wide" detunes oscillator 2 right the other way.
+    if (! mono)
+    {
+        if (hzDetune && (! steadyAt (Smooth::osc2DetuneHz, 0.0f) || modulated (destOsc2DetuneHz)))
+            return false;
+        if (! hzDetune && (! steadyAt (Smooth::osc2Detune, 0.0f) || modulated (destOsc2Detune)))
+            return false;
+    }
+
+    return true;
+}
+
+namespace
+{
+bool same (float a, float b) noexcept { return juce::exactlyEqual (a, b); }
+
+bool sameOscillator (const PdOscillator& a, const PdOscillator& b) noexcept
+{
+    // The DCW envelopes of a pair always get the same calls, so they need no comparing.
+    return same (a.phase, b.phase) && same (a.increment, b.increment) && same (a.frequency, b.frequency)
+        && same (a.invSampleRate, b.invSampleRate) && same (a.dcwDepth, b.dcwDepth) && same (a.gain, b.gain)
+        && a.wave == b.wave && same (a.driftAmount, b.driftAmount) && same (a.pulseWidth, b.pulseWidth)
+        && a.syncEnabled == b.syncEnabled && a.wrapped == b.wrapped && same (a.wrapFraction, b.wrapFraction)
+        && same (a.pendingSyncStep, b.pendingSyncStep) && same (a.lastDcw, b.lastDcw);
+}
+
+void copyOscillator (PdOscillator& to, const PdOscillator& from) noexcept
+{
+    // Not the drift generator: it stands still while the sides share, and each keeps its own.
+    to.phase = from.phase;
+    to.increment = from.increment;
+    to.frequency = from.frequency;
+    to.dcwDepth = from.dcwDepth;
+    to.gain = from.gain;
+    to.wave = from.wave;
+    to.dcwEnvelope = from.dcwEnvelope;
+    to.driftAmount = from.driftAmount;
+    to.pulseWidth = from.pulseWidth;
+    to.syncEnabled = from.syncEnabled;
+    to.wrapped = from.wrapped;
+    to.wrapFraction = from.wrapFraction;
+    to.pendingSyncStep = from.pendingSyncStep;
+    to.lastDcw = from.lastDcw;
+}
+
+bool sameSub (const SubOscillator& a, const SubOscillator& b) noexcept
+{
+    return same (a.phase, b.phase) && same (a.increment, b.increment) && same (a.invSampleRate, b.invSampleRate)
+        && a.mode == b.mode && a.wave == b.wave && same (a.dcw, b.dcw);
+}
+
+bool sameBlocker (const DcBlocker& a, const DcBlocker& b) noexcept
+{
+    return same (a.coefficient, b.coefficient) && same (a.x1, b.x1) && same (a.y1, b.y1);
+}
+
+bool sameDrive (const DriveStage& a, const DriveStage& b) noexcept
+{
+    return a.mode == b.mode && a.previousMode == b.previousMode && same (a.inputGain, b.inputGain)
+        && same (a.previousInput, b.previousInput) && a.crossfadeLength == b.crossfadeLength
+        && a.crossfadeCounter == b.crossfadeCounter;
+}
+
+template <typename Model>
+bool sameLowPass (const Model& a, const Model& b) noexcept
+{
+    return juce::exactlyEqual (a.sampleRate, b.sampleRate) && same (a.g, b.g) && same (a.k, b.k)
+        && same (a.s1, b.s1) && same (a.s2, b.s2) && same (a.s3, b.s3) && same (a.s4, b.s4);
+}
+
+bool sameFilter (const VoiceFilter& a, const VoiceFilter& b) noexcept
+{
+    if (! (a.model == b.model && a.previousModel == b.previousModel && a.crossfadeLength == b.crossfadeLength
+           && a.crossfadeCounter == b.crossfadeCounter && sameLowPass (a.ladder, b.ladder)
+           && sameLowPass (a.diode, b.diode) && same (a.diode.highPassState, b.diode.highPassState)
+           && same (a.diode.highPassCoefficient, b.diode.highPassCoefficient) && sameLowPass (a.state, b.state)
+           && juce::exactlyEqual (a.phase.sampleRate, b.phase.sampleRate) && same (a.phase.cutoff, b.phase.cutoff)
+           && same (a.phase.k, b.phase.k) && same (a.phase.feedbackState, b.phase.feedbackState)))
+        return false;
+
+    for (size_t i = 0; i < a.phase.allpassStates.size(); ++i)
+        if (! same (a.phase.allpassCoefficients[i], b.phase.allpassCoefficients[i])
+            || ! same (a.phase.allpassStates[i], b.phase.allpassStates[i]))
+            return false;
+
+    return true;
+}
+} // namespace
+
+bool VoiceEngine::sidesAreIdentical() const noexcept
+{
+    if (! (sameOscillator (oscillators[0], oscillators[1]) && sameOscillator (oscillators[2], oscillators[3])
+           && sameSub (subLeft, subRight) && sameBlocker (mixBlockerLeft, mixBlockerRight)))
+        return false;
+
+    for (const auto& pair : stagePairs)
+        if (! (sameDrive (pair.driveLeft, pair.driveRight) && sameFilter (pair.filterLeft, pair.filterRight)))
+            return false;
+
+    return true;
+}
+
+void VoiceEngine::copyLeftSideToRight() noexcept
+{
+    copyOscillator (oscillators[1], oscillators[0]);
+    copyOscillator (oscillators[3], oscillators[2]);
+    subRight.phase = subLeft.phase;
+    subRight.increment = subLeft.increment;
+    subRight.dcw = subLeft.dcw;
+    mixBlockerRight.x1 = mixBlockerLeft.x1;
+    mixBlockerRight.y1 = mixBlockerLeft.y1;
+    for (auto& pair : stagePairs)
+    {
+        pair.driveRight = pair.driveLeft;
+        pair.filterRight = pair.filterLeft;
+    }
+}
+
+//==============================================================================
+template <bool mirrored>
+void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept
+{
+    // In the order oscillator 1 left, 1 right, 2 left, 2 right: oscillator 2 sees a wrap of its
+    // sync partner in the same step.
+    const float o1L = oscillators[0].render();
+    const float o1R = mirrored ? o1L : oscillators[1].render();
+    const float o2L = oscillators[2].render();
+    const float o2R = mirrored ? o2L : oscillators[3].render();
+
+    const float subL = subLeft.render() * settings.levelSub;
+    const float subR = mirrored ? subL : subRight.render() * settings.levelSub;
+
+    // Both generators draw, whether or not their noise is heard.
+    const float noiseL = noiseLeft.next();
+    const float noiseR = noiseRight.next();
+
+    const float mixL = mixBlockerLeft.process (noiseL * settings.preNoise
+                                               + (settings.ring ? (o1L * settings.level1) * (o2L * settings.level2)
+                                                                : o1L * settings.level1 + o2L * settings.level2));
+    const float mixR = mirrored ? mixL
+                                : mixBlockerRight.process (noiseR * settings.preNoise
+                                                           + (settings.ring ? (o1R * settings.level1) * (o2R * settings.level2)
+                                                                            : o1R * settings.level1 + o2R * settings.level2));
+
+    float intoChain, afterChain;
+    subRoutingWeights (subRouting, intoChain, afterChain);
+    if (subRoutingCounter > 0)
+    {
+        const int c = subRoutingCounter;
+        float previousInto, previousAfter;
+        subRoutingWeights (previousSubRouting, previousInto, previousAfter);
+        const float t = (1.0f - static_cast<float> (c) / static_cast<float> (subRoutingLength)) * halfPi;
+        const float fadeOut = std::cos (t);
+        const float fadeIn = std::sin (t);
+        intoChain = previousInto * fadeOut + intoChain * fadeIn;
+        afterChain = previousAfter * fadeOut + afterChain * fadeIn;
+        subRoutingCounter = c - 1;
+    }
+
+    const float xL = intoChain * subL + mixL;
+    const float xR = intoChain * subR + mixR;
+    const float outputGain = settings.driveOutputGain, driveWet = settings.driveWet, filterWet = settings.filterWet;
+
+    float yL, yR;
+    if (drivePositionCounter < 1)
+    {
+        auto& pair = stagePairs[0];
+        yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, xL, outputGain, driveWet, filterWet);
+        yR = mirrored ? yL : runChain (pair.driveRight, pair.filterRight, drivePosition, xR, outputGain, driveWet, filterWet);
+    }
+    else
+    {
+        // The old order through the first pair, the new one through the second.
+        const int c = drivePositionCounter;
+        auto& older = stagePairs[0];
+        auto& newer = stagePairs[1];
+        const float t = (1.0f - static_cast<float> (c) / static_cast<float> (drivePositionLength)) * halfPi;
+        const float fadeIn = std::sin (t);
+        const float fadeOut = std::cos (t);
+
+        const float oldL = runChain (older.driveLeft, older.filterLeft, previousDrivePosition, xL, outputGain, driveWet, filterWet);
+        const float newL = runChain (newer.driveLeft, newer.filterLeft, drivePosition, xL, outputGain, driveWet, filterWet);
+        yL = fadeIn * newL + fadeOut * oldL;
+
+        if constexpr (mirrored)
+        {
+            yR = yL;
+        }
+        else
+        {
+            const float oldR = runChain (older.driveRight, older.filterRight, previousDrivePosition, xR, outputGain, driveWet, filterWet);
+            const float newR = runChain (newer.driveRight, newer.filterRight, drivePosition, xR, outputGain, driveWet, filterWet);
+            yR = fadeIn * newR + fadeOut * oldR;
+        }
+
+        drivePositionCounter = c - 1;
+        if (c == 1)
+        {
+            // The stages that carried the new order carry on as the first pair.
+            std::swap (stagePairs[0], stagePairs[1]);
+            previousDrivePosition = drivePosition;
+        }
+    }
+
+    left = afterChain * subL + yL;
+    right = afterChain * subR + yR;
+}
+
+void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    // Per block. When no parameter has changed since the last block, reading them again, the
+    // modes and the envelope settings would change nothing.
+    const bool parametersChanged = takeParameterSnapshot();
+    if (parametersChanged)
+    {
+        readParameterTargets();
+        readModSlots();
+        applyEnvelopeSettings();
+    }
+    else
+    {
+        setFilterEnvelopeParameters();
+    }
+    readInputTargets();
+
+    if (currentNote >= 0)
+    {
+        targetNote = static_cast<float> (std::clamp (currentNote + octaveShift(), 0, 127));
+        keyValue = targetNote / 127.0f;
+        if (parametersChanged)
+            updateGlide();
+    }
+
+    if (parametersChanged)
+        updateModes();
+
+    lfo.setTempo (tempoBpm);
+    {
+        const float rate = smoother (Smooth::lfo1Rate).getCurrentValue();
+        updateLfoRate (rate, rate, smoother (Smooth::lfo1Phase).getCurrentValue());
+    }
+
+    const bool ring = choice (raw (Param::mode)) == 1;
+    const bool hzDetune = choice (raw (Param::detuneMode)) != 0;
+    const bool mono = choice (raw (Param::stereoMode)) == 1;
+    const bool autoMakeup = raw (Param::driveAutoMakeup) > 0.5f;
+
+    // The slots that take part: a source, a destination and an amount.
+    struct ActiveSlot
+    {
+        int source;
+        int destination;
+        float amount;
+        bool exponential;
+    };
+    ActiveSlot activeSlots[4];
+    int numActive = 0;
+    for (const auto& slot : modSlots)
+        if (slot.source != 0 && slot.destination != 0 && ! juce::exactlyEqual (slot.amount, 0.0f))
+            activeSlots[numActive++] = { slot.source, slot.destination, slot.amount, slot.curve == 1 };
+
+    // One side serves both when they are identical and stay so for the block.
+    bool mirrored = false;
+    if (shareIdenticalSides && sidesWillGetTheSameInputs (mono, hzDetune))
+    {
+        if (! sidesMatch)
+            sidesMatch = sidesAreIdentical();
+        mirrored = sidesMatch;
+    }
+
+    // The oversampled work area: the voice is written into the oversampler's own buffer and
+    // brought back down at the end.
+    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) numSamples);
+    work.clear();
+    auto upsampled = oversampling.processSamplesUp (work);
+    upsampled.clear();
+    float* const upLeft = upsampled.getChannelPointer (0);
+    float* const upRight = upsampled.getChannelPointer (1);
+
+    const double oversampledRate = 2.0 * sampleRate;
+
+    // Only the destinations in use are ever written; the rest stay 0.
+    float sums[numDestinations] {};
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        glidedNote += (targetNote - glidedNote) * glideCoefficient;
+
+        const float filterEnv = filterEnvelope.getNextSample();
+        const float wheel = smoother (Smooth::modWheel).getNextValue();
+        const float touch = smoother (Smooth::aftertouch).getNextValue();
+        const float dcw1Env = dcw1ModEnvelope.getNextSample();
+        const float dcw2Env = dcw2ModEnvelope.getNextSample();
+
+        const float lfoRate = smoother (Smooth::lfo1Rate).getNextValue();
+        const float lfoPhase = smoother (Smooth::lfo1Phase).getNextValue();
+        updateLfoRate (clampf (lfoRate + lfoRateModulation, 0.001f, 200.0f), lfoRate, lfoPhase);
+        const float lfoDepth = smoother (Smooth::lfo1Depth).getNextValue();
+        const float lfoValue = lfo.next();
+
+        // Modulation matrix.
+        float ampFactor = 1.0f;
+        if (numActive > 0)
+        {
+            const float sources[8] { 0.0f, velocity, keyValue, wheel, touch,
+                                     lfoValue * clampf (lfoDepth + lfoDepthModulation, 0.0f, 1.0f),
+                                     dcw1Env, dcw2Env };
+
+            for (int k = 0; k < numActive; ++k)
+                if (activeSlots[k].destination > 0 && activeSlots[k].destination < numDestinations)
+                    sums[activeSlots[k].destination] = 0.0f;
+
+            for (int k = 0; k < numActive; ++k)
+            {
+                const auto& slot = activeSlots[k];
+                float s = (slot.source > 0 && slot.source < 8) ? sources[slot.source] : 0.0f;
+                if (slot.exponential)
+                    s = s * std::abs (s);
+
+                if (slot.destination == destAmp)
+                {
+                    const float a = std::abs (slot.amount);
+                    ampFactor *= (1.0f - a) + a * (slot.amount >= 0.0f ? s : 1.0f - s);
+                }
+                else if (slot.destination > 0 && slot.destination < numDestinations)
+                {
+                    sums[slot.destination] += destinationScale[slot.destination] * (slot.amount * s);
+                }
+            }
+        }
+        osc2PhaseModulation = sums[destOsc2Phase];
+
+        // Pitch.
+        const float bend = smoother (Smooth::pitchBend).getNextValue();
+        const float pitch = sums[destPitch] + bend;
+        const float noteHz = memo.noteHz.get (glidedNote, [] (float note) noexcept
+                                              { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); });
+        const float f = juce::exactlyEqual (pitch, 0.0f)
+                            ? noteHz
+                            : noteHz * memo.pitchFactor.get (pitch, [] (float p) noexcept { return std::exp2 (p / 12.0f); });
+
+        // Oscillator frequencies.
+        const float cents = smoother (Smooth::osc2Detune).getNextValue();
+        const float detuneHz = smoother (Smooth::osc2DetuneHz).getNextValue();
+        float up, down;
+        if (hzDetune)
+        {
+            const float d = detuneHz + sums[destOsc2DetuneHz];
+            up = f + d;
+            down = f - d;
+        }
+        else
+        {
+            const float k = memo.centsFactor.get (cents + sums[destOsc2Detune], [] (float c) noexcept
+                                                  { return std::exp2 (c / 1200.0f); });
+            up = f * k;
+            down = f / k;
+        }
+        oscillators[0].frequency = f;
+        oscillators[1].frequency = f;
+        oscillators[2].frequency = up;
+        oscillators[3].frequency = mono ? up : down;
+        for (auto& osc : oscillators)
+            osc.increment = osc.frequency * osc.invSampleRate;
+        subLeft.setOscillatorFrequency (f);
+        subRight.setOscillatorFrequency (f);
+
+        // Per-oscillator settings.
+        const float dcwDepth1 = clampf (smoother (Smooth::osc1DcwDepth).getNextValue() + sums[destOsc1Dcw], 0.0f, 1.0f);
+        const float dcwDepth2 = clampf (smoother (Smooth::osc2DcwDepth).getNextValue() + sums[destOsc2Dcw], 0.0f, 1.0f);
+        const float drift = clampf (smoother (Smooth::oscDrift).getNextValue() + sums[destDrift], 0.0f, 1.0f);
+        const float subDcw = clampf (smoother (Smooth::subDcwDepth).getNextValue() + sums[destSubDcw], 0.0f, 1.0f);
+        const float width1 = clampf (smoother (Smooth::osc1PulseWidth).getNextValue() + sums[destOsc1Pw], 0.05f, 0.95f);
+        const float width2 = clampf (smoother (Smooth::osc2PulseWidth).getNextValue() + sums[destOsc2Pw], 0.05f, 0.95f);
+        oscillators[0].dcwDepth = oscillators[1].dcwDepth = dcwDepth1;
+        oscillators[2].dcwDepth = oscillators[3].dcwDepth = dcwDepth2;
+        oscillators[0].pulseWidth = oscillators[1].pulseWidth = width1;
+        oscillators[2].pulseWidth = oscillators[3].pulseWidth = width2;
+        for (auto& osc : oscillators)
+            osc.driftAmount = drift;
+        subLeft.dcw = subRight.dcw = subDcw;
+
+        StepSettings step;
+        step.ring = ring;
+
+        // Levels.
+        step.level1 = smoother (Smooth::osc1Level).getNextValue() * levelFactor (memo.osc1LevelMod, sums[destOsc1Level]);
+        step.level2 = smoother (Smooth::osc2Level).getNextValue() * levelFactor (memo.osc2LevelMod, sums[destOsc2Level]);
+        step.levelSub = smoother (Smooth::subLevel).getNextValue() * levelFactor (memo.subLevelMod, sums[destSubLevel]);
+
+        // Drive.
+        const float driveDb = smoother (Smooth::drive).getNextValue() * velocityDriveScale + sums[destDrive];
+        const float inputGain = memo.driveInputGain.get (driveDb, [] (float db) noexcept
+                                                         { return DriveStage::inputGainForDrive (db); });
+        float makeup = 1.0f;
+        if (autoMakeup && driveDb > 0.01f)
+        {
+            const int curve = stagePairs[0].driveLeft.mode;
+            if (curve != memo.makeupMode)
+            {
+                memo.makeupMode = curve;
+                memo.makeup = Memo {};
+            }
+            makeup = memo.makeup.get (driveDb, [curve] (float db) noexcept
+                                      { return DriveStage::autoMakeupGain (curve, db, true); });
+        }
+        step.driveOutputGain = smoother (Smooth::driveGain).getNextValue() * makeup;
+        step.driveWet = clampf (smoother (Smooth::driveEnabled).getNextValue(), 0.0f, 1.0f);
+        step.filterWet = clampf (smoother (Smooth::filterEnabled).getNextValue(), 0.0f, 1.0f);
+        for (auto& pair : stagePairs)
+        {
+            pair.driveLeft.inputGain = inputGain;
+            pair.driveRight.inputGain = inputGain;
+        }
+
+        // Filter. The coefficients are worked out once for all filters, and only for the
+        // models that are about to run.
+        const float cutoffBase = cutoffSmoother.getNextValue();
+        const float envAmount = smoother (Smooth::filterEnvAmount).getNextValue();
+        const float semitones = (envAmount * velocityFilterEnvScale + sums[destFilterEnv]) * filterEnv + sums[destCutoff];
+        const float cutoff = clampf (cutoffBase * memo.cutoffFactor.get (semitones, [] (float st) noexcept
+                                                                         { return std::exp2 (st / 12.0f); }),
+                                     20.0f, 20000.0f);
+        {
+            const bool fading = drivePositionCounter >= 1;
+            auto& first = stagePairs[0];
+            auto& second = stagePairs[1];
+            const bool needLowPass = first.filterLeft.needsLowPassCoefficients() || first.filterRight.needsLowPassCoefficients()
+                                     || (fading && (second.filterLeft.needsLowPassCoefficients() || second.filterRight.needsLowPassCoefficients()));
+            const bool needPhase = first.filterLeft.needsPhaseCoefficients() || first.filterRight.needsPhaseCoefficients()
+                                   || (fading && (second.filterLeft.needsPhaseCoefficients() || second.filterRight.needsPhaseCoefficients()));
+
+            if (needLowPass)
+            {
+                if (! juce::exactlyEqual (cutoff, memo.lowPassCutoff))
+                {
+                    memo.lowPass = VoiceFilter::lowPassCoefficients (cutoff, oversampledRate);
+                    memo.lowPassCutoff = cutoff;
+                }
+                for (auto& pair : stagePairs)
+                {
+                    pair.filterLeft.setLowPassCoefficients (memo.lowPass);
+                    pair.filterRight.setLowPassCoefficients (memo.lowPass);
+                }
+            }
+
+            if (needPhase)
+            {
+                if (! juce::exactlyEqual (cutoff, memo.phaseCutoff))
+                {
+                    memo.phase = VoiceFilter::phaseCoefficients (cutoff, oversampledRate);
+                    memo.phaseCutoff = cutoff;
+                }
+                for (auto& pair : stagePairs)
+                {
+                    pair.filterLeft.setPhaseCoefficients (memo.phase);
+                    pair.filterRight.setPhaseCoefficients (memo.phase);
+                }
+            }
+        }
+        const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
+        for (auto& pair : stagePairs)
+        {
+            pair.filterLeft.setResonance (resonance);
+            pair.filterRight.setResonance (resonance);
+        }
+
+        // Amplitude.
+        const float ampEnv = ampEnvelope.getNextSample();
+        const float outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[destOutput]);
+        ampGains[(size_t) j] = outputGain * ampEnv * ampFactor;
+        lfoRateModulation = sums[destLfoRate];
+        lfoDepthModulation = sums[destLfoDepth];
+
+        // Noise: what goes after the chain is drawn here at the base rate.
+        const float noiseRouting = clampf (smoother (Smooth::noiseRouting).getNextValue(), 0.0f, 1.0f);
+        const float noiseGain = smoother (Smooth::noiseLevel).getNextValue() * levelFactor (memo.noiseLevelMod, sums[destNoiseLevel]);
+        step.preNoise = (1.0f - noiseRouting) * noiseGain;
+        const float postNoise = noiseRouting * noiseGain;
+        postNoiseLeft[(size_t) j] = noiseLeft.next() * postNoise;
+        postNoiseRight[(size_t) j] = noiseRight.next() * postNoise;
+
+        // Two steps at the doubled rate.
+        for (int k = 0; k < 2; ++k)
+        {
+            const int index = 2 * j + k;
+            if (mirrored)
+                renderOversampledStep<true> (step, upLeft[index], upRight[index]);
+            else
+                renderOversampledStep<false> (step, upLeft[index], upRight[index]);
+        }
+    }
+
+    if (mirrored)
+        copyLeftSideToRight();
+    else
+        sidesMatch = false;
+
+    oversampling.processSamplesDown (work);
+
+    const float* workLeft = workBuffer.getReadPointer (0);
+    const float* workRight = workBuffer.getReadPointer (1);
+    const bool stereo = buffer.getNumChannels() >= 2;
+    float* outLeft = buffer.getWritePointer (0, startSample);
+    float* outRight = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        float a = ampGains[(size_t) j];
+        if (declickCounter > 0)
+        {
+            const float v = 1.0f - static_cast<float> (declickCounter) / static_cast<float> (declickLength);
+            a *= (3.0f - 2.0f * v) * v * v;
+            --declickCounter;
+        }
+
+        const float left = outputBlockerLeft.process ((postNoiseLeft[(size_t) j] + workLeft[j]) * a);
+        const float right = outputBlockerRight.process ((postNoiseRight[(size_t) j] + workRight[j]) * a);
+
+        if (stereo)
+        {
+            outLeft[j] += left;
+            outRight[j] += right;
+        }
+        else
+        {
+            outLeft[j] += (left + right) * 0.7071068f;
+        }
+    }
+
+    smoother (Smooth::filterAttack).skip (numSamples);
+    smoother (Smooth::filterDecay).skip (numSamples);
+    smoother (Smooth::filterSustain).skip (numSamples);
+    smoother (Smooth::filterRelease).skip (numSamples);
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+// Phase-distortion waveshapes.
+//
+// Three free functions that every sound of the synthesiser starts from:
+//   pdWaveshape    - the value of one of the nine waves at a phase and a DCW amount;
+//   waveshapeGains - the table of nine gains that brings every wave to the loudness of the saw;
+//   polyBlep       - the PolyBLEP correction used by the oscillator for its pulse and hard sync.
+//
+// Waves, in the order of the wave choice list of osc1Wave, osc2Wave and subWave:
+//   0 "saw", 1 "square", 2 "pulse", 3 "sinepulse", 4 "halfsine",
+//   5 "ressaw", 6 "restriangle", 7 "restrapezoid", 8 "pwm".
+//
+// All arithmetic is single precision. pdWaveshape and polyBlep are pure; the gain table is a
+// function-local static, built once under C++'s thread-safe static initialisation, and only
+// read afterwards. The engine calls waveshapeGains() from its constructor so that the table is
+// never first built on the audio thread.
+
+#include <array>
+#include <cmath>
+
+// The value of wave `wave` (0..8) at `phase` (a fraction of one cycle, [0, 1)) with the phase
+// distortion `dcw` (clamped to 0..1) and the top resonance multiple `ratio` of the three "res"
+// waves (every caller passes 16). Gives a value in [-1, 1]; a wave outside 0..8 gives 0.
+inline float pdWaveshape(int wave, float phase, float dcw, float ratio) noexcept
+{
+    constexpr float pi = 3.14159265358979323846f;
+    constexpr float twoPi = 6.28318530717958647692f;
+    constexpr float fourPi = 12.5663706143591729538f;
+
+    const float p = phase;
+    // clamp(dcw, 0, 1); written so that a NaN amount acts as 0.
+    const float F = dcw > 0.0f ? (dcw < 1.0f ? dcw : 1.0f) : 0.0f;
+    const float G = 1.0f - p;
+
+    auto clampf = [](float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); };
+    auto minf = [](float a, float b) noexcept { return b < a ? b : a; };
+    auto fracf = [](float v) noexcept { return v - std::floor(v); };
+    auto resonantPhase = [&]() noexcept
+    {
+        const float multiple = (ratio - 1.0f) * F + 1.0f;
+        const float H = (multiple > 1.0f ? multiple : 1.0f) * p;
+        return fracf(H);
+    };
+
+    switch (wave)
+    {
+        case 0: // "saw"
+        {
+            const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
+            const float x = p + minf((0.5f - k) / (1.0f - k) * G, (0.5f - k) / k * p);
+            return std::cos(twoPi * x);
+        }
+        case 1: // "square"
+        {
+            const float q = clampf(std::pow(F, 0.25f), 0.0f, 0.999f);
+            const float D = fracf(2.0f * p + 1.0f);
+            const float x = D - minf(q / (1.0f - q) * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
+            return std::cos(pi * x);
+        }
+        case 2: // "pulse"
+        {
+            const float t = clampf(F, 0.0f, 0.99f);
+            const float x = p - minf(t / (1.0f - t) * G, p);
+            return std::cos(twoPi * x);
+        }
+        case 3: // "sinepulse"
+        {
+            const float v = clampf(0.5f - 0.49f * F, 0.01f, 0.5f);
+            const float x = p + minf((0.5f - v) / (1.0f - v) * G, (0.5f - v) / v * p);
+            return std::cos(fourPi * x);
+        }
+        case 4: // "halfsine"
+        {
+            if (p < 0.5f)
+                return std::cos(twoPi * p);
+            const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
+            const float w = minf((p - 0.5f) * 0.5f / k + 0.5f, 1.0f);
+            return std::cos(twoPi * w);
+        }
+        case 5: // "ressaw"
+            return 1.0f - (0.5f - 0.5f * std::cos(twoPi * resonantPhase())) * 2.0f * G;
+        case 6: // "restriangle"
+        {
+            const float T = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
+            return T * (0.5f * std::cos(twoPi * resonantPhase()) + 0.5f) * 2.0f - 1.0f;
+        }
+        case 7: // "restrapezoid"
+            return std::sin(twoPi * resonantPhase()) * minf(2.0f * G, 1.0f);
+        case 8: // "pwm" (a plain square here; the oscillator draws its own band-limited pulse)
+            return p < 0.5f ? 1.0f : -1.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+// The nine gains (index = wave) that bring every wave, fully distorted (DCW 1, ratio 16), to the
+// root-mean-square level of the saw at DCW 1. The first call builds the table; later calls return
+// the same table. Callers index it with a wave in 0..8 only.
+inline const float* waveshapeGains() noexcept
+{
+    static const std::array<float, 9> gains = []() noexcept
+    {
+        constexpr int count = 4096;
+        constexpr float twoPi = 6.28318530717958647692f;
+
+        auto rootMeanSquare = [](auto&& shape) noexcept
+        {
+            double sum = 0.0;
+            for (int k = 0; k < count; ++k)
+            {
+                const float s = shape(static_cast<float>(k) / static_cast<float>(count));
+                sum += static_cast<double>(s) * static_cast<double>(s);
+            }
+            return std::sqrt(static_cast<float>(sum / count));
+        };
+
+        // Reference: the saw at DCW 1.
+        const float reference = rootMeanSquare([](float p) noexcept
+        {
+            const float a = 0.49f / 0.99f * (1.0f - p);
+            const float b = 0.49f / 0.01f * p;
+            return std::cos(twoPi * (p + (b < a ? b : a)));
+        });
+
+        std::array<float, 9> table {};
+        for (int wave = 0; wave < 9; ++wave)
+        {
+            const float r = rootMeanSquare([wave](float p) noexcept { return pdWaveshape(wave, p, 1.0f, 16.0f); });
+            table[static_cast<std::size_t>(wave)] = r > 0.000001f ? reference / r : 1.0f;
+        }
+        return table;
+    }();
+
+    return gains.data();
+}
+
+// The PolyBLEP correction at phase t for a step at phase 0 when the phase advances by dt per
+// sample: from -1 at the step to 0 one sample after it (t < dt), from 0 to 1 over the sample
+// before it (t > 1 - dt), 0 elsewhere and whenever dt <= 0.
+inline float polyBlep(float t, float dt) noexcept
+{
+    if (dt <= 0.0f)
+        return 0.0f;
+
+    if (t < dt)
+    {
+        const float x = t / dt;
+        return 2.0f * x - x * x - 1.0f;
+    }
+
+    if (t > 1.0f - dt)
+    {
+        const float x = (t - 1.0f) / dt;
+        return x * x + 2.0f * x + 1.0f;
+    }
+
+    return 0.0f;
+}

@@ -1,0 +1,674 @@
+// Tests of the phase-distortion oscillator, including two behaviours that are easy to get wrong:
+// the phase wraps into [0, 1) for negative frequencies, and the hard-sync correction on the
+// sample after a sync is the one that belongs to that sample's position.
+
+#include "engine/PdOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+constexpr std::uint64_t kMask48 = (std::uint64_t(1) << 48) - 1;
+constexpr std::uint64_t kLcgMultiplier = 0x5DEECE66DULL;
+
+std::uint64_t lcgNext(std::uint64_t s) { return (s * kLcgMultiplier + 11) & kMask48; }
+
+// The state whose successor is `next` (the multiplier is odd, so invertible modulo 2^48).
+std::uint64_t lcgPrevious(std::uint64_t next)
+{
+    std::uint64_t inverse = kLcgMultiplier;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - kLcgMultiplier * inverse;
+    return ((next - 11) * inverse) & kMask48;
+}
+
+PdOscillator prepared(double rate)
+{
+    PdOscillator osc;
+    osc.prepare(rate);
+    return osc;
+}
+
+// A DCW envelope that sits at its sustain level of 1 from the note-on on.
+void holdDcwEnvelopeAtOne(PdOscillator& osc)
+{
+    osc.dcwEnvelope.setParameters(juce::ADSR::Parameters(0.0f, 0.0f, 1.0f, 0.1f));
+    osc.dcwEnvelope.noteOn();
+}
+
+//==============================================================================
+TEST(PdOscillator, ConstructorDefaults)
+{
+    PdOscillator osc;
+    EXPECT_EQ(osc.sampleRate, 44100.0);
+    EXPECT_FLOAT_EQ(osc.invSampleRate, 1.0f / 44100.0f);
+    EXPECT_EQ(osc.phase, 0.0f);
+    EXPECT_EQ(osc.increment, 0.0f);
+    EXPECT_EQ(osc.frequency, 0.0f);
+    EXPECT_EQ(osc.dcwDepth, 1.0f);
+    EXPECT_EQ(osc.gain, 1.0f);
+    EXPECT_EQ(osc.wave, 0);
+    EXPECT_FALSE(osc.dcwEnvelope.isActive());
+    EXPECT_EQ(osc.dcwEnvelope.getParameters().attack, 0.1f);
+    EXPECT_EQ(osc.dcwEnvelope.getParameters().decay, 0.1f);
+    EXPECT_EQ(osc.dcwEnvelope.getParameters().sustain, 1.0f);
+    EXPECT_EQ(osc.dcwEnvelope.getParameters().release, 0.1f);
+    EXPECT_EQ(osc.driftState, 24301u);
+    EXPECT_EQ(osc.driftSmoothed, 0.0f);
+    EXPECT_EQ(osc.driftCoefficient, 0.0f);
+    EXPECT_EQ(osc.driftAmount, 0.0f);
+    EXPECT_EQ(osc.pulseWidth, 0.5f);
+    EXPECT_EQ(osc.syncMaster, nullptr);
+    EXPECT_FALSE(osc.syncEnabled);
+    EXPECT_FALSE(osc.wrapped);
+    EXPECT_EQ(osc.wrapFraction, 0.0f);
+    EXPECT_EQ(osc.pendingSyncStep, 0.0f);
+    EXPECT_EQ(osc.lastDcw, 0.0f);
+}
+
+TEST(PdOscillator, PrepareResetsTheRunningStateAndKeepsTheSettings)
+{
+    PdOscillator master;
+    PdOscillator osc;
+    osc.phase = 0.7f;
+    osc.increment = 0.1f;
+    osc.driftSmoothed = 0.4f;
+    osc.wrapped = true;
+    osc.wrapFraction = 0.3f;
+    osc.driftState = 12345;
+    osc.wave = 5;
+    osc.gain = 0.5f;
+    osc.dcwDepth = 0.25f;
+    osc.driftAmount = 0.75f;
+    osc.pulseWidth = 0.2f;
+    osc.syncMaster = &master;
+    osc.syncEnabled = true;
+    osc.pendingSyncStep = 0.6f;
+    osc.lastDcw = 0.9f;
+
+    osc.prepare(88200.0);
+
+    EXPECT_EQ(osc.sampleRate, 88200.0);
+    EXPECT_FLOAT_EQ(osc.invSampleRate, 1.0f / 88200.0f);
+    EXPECT_EQ(osc.phase, 0.0f);
+    EXPECT_EQ(osc.increment, 0.0f);
+    EXPECT_EQ(osc.driftSmoothed, 0.0f);
+    EXPECT_FLOAT_EQ(osc.driftCoefficient, 1.8849558f / 88200.0f);
+    EXPECT_FALSE(osc.wrapped);
+    EXPECT_EQ(osc.wrapFraction, 0.0f);
+
+    EXPECT_EQ(osc.driftState, 12345u);
+    EXPECT_EQ(osc.wave, 5);
+    EXPECT_EQ(osc.gain, 0.5f);
+    EXPECT_EQ(osc.dcwDepth, 0.25f);
+    EXPECT_EQ(osc.driftAmount, 0.75f);
+    EXPECT_EQ(osc.pulseWidth, 0.2f);
+    EXPECT_EQ(osc.syncMaster, &master);
+    EXPECT_TRUE(osc.syncEnabled);
+    EXPECT_EQ(osc.pendingSyncStep, 0.6f);
+    EXPECT_EQ(osc.lastDcw, 0.9f);
+}
+
+TEST(PdOscillator, PrepareWithANonPositiveRateGivesZeroInverseAndCoefficient)
+{
+    for (double rate : { 0.0, -48000.0 })
+    {
+        PdOscillator osc = prepared(rate);
+        EXPECT_EQ(osc.invSampleRate, 0.0f);
+        EXPECT_EQ(osc.driftCoefficient, 0.0f);
+        osc.frequency = 440.0f;
+        osc.render();
+        EXPECT_EQ(osc.increment, 0.0f);
+        EXPECT_EQ(osc.phase, 0.0f);
+    }
+}
+
+TEST(PdOscillator, DcwEnvelopeRunsAtThePreparedRate)
+{
+    PdOscillator osc = prepared(1000.0);
+    osc.dcwEnvelope.setParameters(juce::ADSR::Parameters(0.01f, 0.0f, 1.0f, 0.1f)); // 10 samples of attack
+    osc.dcwEnvelope.noteOn();
+    for (int i = 0; i < 9; ++i)
+        EXPECT_LT(osc.dcwEnvelope.getNextSample(), 1.0f);
+    EXPECT_FLOAT_EQ(osc.dcwEnvelope.getNextSample(), 1.0f);
+}
+
+//==============================================================================
+TEST(PdOscillatorDrift, WithoutDriftTheIncrementIsExactAndTheGeneratorStill)
+{
+    PdOscillator osc = prepared(88200.0);
+    osc.frequency = 440.0f;
+    osc.driftSmoothed = 0.25f;
+    for (int i = 0; i < 1000; ++i)
+    {
+        osc.render();
+        ASSERT_EQ(osc.increment, 440.0f * osc.invSampleRate);
+    }
+    EXPECT_EQ(osc.driftState, 24301u);
+    EXPECT_EQ(osc.driftSmoothed, 0.25f);
+}
+
+TEST(PdOscillatorDrift, GeneratorIsDrand48)
+{
+    PdOscillator osc = prepared(88200.0);
+    osc.frequency = 440.0f;
+    osc.driftAmount = 0.5f;
+    osc.render();
+    EXPECT_EQ(osc.driftState, (24301ULL * 0x5DEECE66DULL + 11) & kMask48);
+    osc.render();
+    EXPECT_EQ(osc.driftState, lcgNext(lcgNext(24301)));
+
+    const std::uint64_t state = lcgNext(lcgNext(24301));
+    const float u = static_cast<float>(static_cast<std::uint32_t>(lcgNext(24301) >> 16)) * 0x1p-32f;
+    const float firstSmoothed = (2.0f * u - 1.0f) * osc.driftCoefficient;
+    const float u2 = static_cast<float>(static_cast<std::uint32_t>(state >> 16)) * 0x1p-32f;
+    EXPECT_FLOAT_EQ(osc.driftSmoothed, firstSmoothed + (2.0f * u2 - 1.0f - firstSmoothed) * osc.driftCoefficient);
+}
+
+TEST(PdOscillatorDrift, SameSeedGivesTheSameDriftOnceRaised)
+{
+    PdOscillator a = prepared(88200.0);
+    PdOscillator b = prepared(88200.0);
+    a.driftState = b.driftState = 0xA1A1A1A1;
+    a.frequency = b.frequency = 220.0f;
+
+    for (int i = 0; i < 500; ++i)
+        a.render(); // no drift yet: the generator must not move
+    a.driftAmount = b.driftAmount = 1.0f;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        a.render();
+        b.render();
+        ASSERT_EQ(a.increment, b.increment) << i;
+        ASSERT_EQ(a.driftState, b.driftState) << i;
+    }
+}
+
+TEST(PdOscillatorDrift, FullDriftStaysWithinFifteenCents)
+{
+    PdOscillator osc = prepared(88200.0);
+    osc.frequency = 440.0f;
+    osc.driftAmount = 1.0f;
+    osc.driftCoefficient = 1.0f; // unsmoothed, so the drift value sweeps its whole range
+    const float nominal = 440.0f * osc.invSampleRate;
+    float lowest = 2.0f;
+    float highest = 0.0f;
+    for (int i = 0; i < 200000; ++i)
+    {
+        osc.render();
+        const float ratio = osc.increment / nominal;
+        lowest = std::min(lowest, ratio);
+        highest = std::max(highest, ratio);
+    }
+    const float limit = std::pow(2.0f, 15.0f / 1200.0f);
+    EXPECT_LE(highest, limit * 1.000001f);
+    EXPECT_GE(lowest, 1.0f / limit / 1.000001f);
+    EXPECT_GT(highest, std::pow(2.0f, 14.9f / 1200.0f)); // it does use the range
+    EXPECT_LT(lowest, std::pow(2.0f, -14.9f / 1200.0f));
+
+    // With the prepared 0.3 Hz smoothing the drift is slow and also within the range.
+    PdOscillator smooth = prepared(88200.0);
+    smooth.frequency = 440.0f;
+    smooth.driftAmount = 1.0f;
+    float previous = nominal;
+    for (int i = 0; i < 200000; ++i)
+    {
+        smooth.render();
+        ASSERT_LE(std::fabs(std::log2(smooth.increment / nominal)) * 1200.0f, 15.0f + 1e-3f);
+        ASSERT_NEAR(smooth.increment, previous, nominal * 1e-4f); // no jumps
+        previous = smooth.increment;
+    }
+}
+
+TEST(PdOscillatorDrift, GeneratorOutputIsCappedBelowOne)
+{
+    PdOscillator osc = prepared(88200.0);
+    osc.frequency = 100.0f;
+    osc.driftAmount = 1.0f;
+    osc.driftCoefficient = 1.0f;
+
+    const std::uint64_t top = (std::uint64_t(0xFFFFFFFFu) << 16) | 0xFFFFu; // bits 16..47 all set
+    osc.driftState = lcgPrevious(top);
+    osc.render();
+    ASSERT_EQ(osc.driftState, top);
+    EXPECT_EQ(osc.driftSmoothed, 2.0f * 0.99999988f - 1.0f);
+    EXPECT_LT(osc.driftSmoothed, 1.0f);
+
+    osc.driftSmoothed = 0.0f;
+    osc.driftState = lcgPrevious(0x1234u); // bits 16..47 all clear
+    osc.render();
+    EXPECT_EQ(osc.driftSmoothed, -1.0f);
+}
+
+//==============================================================================
+TEST(PdOscillatorPhase, WrapsUpwardsWithTheFractionBeforeTheWrap)
+{
+    PdOscillator osc = prepared(1000.0);
+    osc.frequency = 100.0f; // increment 0.1
+    osc.phase = 0.95f;
+    osc.render();
+    EXPECT_TRUE(osc.wrapped);
+    EXPECT_NEAR(osc.wrapFraction, 0.5f, 1e-5f);
+    EXPECT_NEAR(osc.phase, 0.05f, 1e-6f);
+
+    osc.render();
+    EXPECT_FALSE(osc.wrapped);
+    EXPECT_EQ(osc.wrapFraction, 0.0f);
+    EXPECT_NEAR(osc.phase, 0.15f, 1e-6f);
+}
+
+TEST(PdOscillatorPhase, PositivePhaseStaysInRangeAndCountsItsCycles)
+{
+    PdOscillator osc = prepared(96000.0);
+    osc.frequency = 1000.0f;
+    int wraps = 0;
+    for (int i = 0; i < 96000; ++i)
+    {
+        osc.render();
+        ASSERT_GE(osc.phase, 0.0f);
+        ASSERT_LT(osc.phase, 1.0f);
+        ASSERT_GE(osc.wrapFraction, 0.0f);
+        ASSERT_LE(osc.wrapFraction, 1.0f);
+        wraps += osc.wrapped ? 1 : 0;
+    }
+    EXPECT_NEAR(wraps, 1000, 1);
+}
+
+// Fault 1: a negative frequency used to let the phase run negative without bound.
+TEST(PdOscillatorPhase, NegativeFrequencyWrapsDownwardsWithoutReportingAWrap)
+{
+    PdOscillator osc = prepared(96000.0);
+    osc.frequency = -440.0f;
+    osc.gain = waveshapeGains()[0];
+    float expectedPhase = 0.0f;
+    int downwardWraps = 0;
+    for (int i = 0; i < 96000; ++i)
+    {
+        const float phaseBefore = osc.phase;
+        const float value = osc.render();
+        ASSERT_EQ(value, pdWaveshape(0, phaseBefore, osc.lastDcw, 16.0f) * osc.gain) << i;
+        ASSERT_GE(osc.phase, 0.0f) << i;
+        ASSERT_LT(osc.phase, 1.0f) << i;
+        ASSERT_FALSE(osc.wrapped) << i;
+        ASSERT_EQ(osc.wrapFraction, 0.0f) << i;
+
+        expectedPhase -= 440.0f / 96000.0f;
+        if (expectedPhase < 0.0f)
+        {
+            expectedPhase += 1.0f;
+            ++downwardWraps;
+        }
+        const float distance = std::fabs(osc.phase - expectedPhase);
+        ASSERT_LT(std::min(distance, 1.0f - distance), 1e-3f) << i;
+    }
+    EXPECT_NEAR(downwardWraps, 440, 1);
+}
+
+TEST(PdOscillatorPhase, TinyNegativeStepFromZeroStaysBelowOne)
+{
+    PdOscillator osc = prepared(96000.0);
+    osc.frequency = -1e-6f; // increment about -1e-11: 0 + increment rounds to 1 if taken naively
+    osc.render();
+    EXPECT_GE(osc.phase, 0.0f);
+    EXPECT_LT(osc.phase, 1.0f);
+    EXPECT_FALSE(osc.wrapped);
+}
+
+TEST(PdOscillatorPhase, ZeroFrequencyStandsStill)
+{
+    PdOscillator osc = prepared(96000.0);
+    osc.wave = 8;
+    osc.phase = 0.3f;
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ(osc.render(), 1.0f); // pwm at width 0.5, no PolyBLEP terms (dt = 0)
+        EXPECT_EQ(osc.phase, 0.3f);
+        EXPECT_FALSE(osc.wrapped);
+    }
+    osc.phase = 0.0f;
+    EXPECT_EQ(osc.render(), 1.0f);
+    EXPECT_FALSE(osc.wrapped);
+}
+
+//==============================================================================
+TEST(PdOscillatorDcw, DcwIsTheEnvelopeTimesTheDepth)
+{
+    PdOscillator osc = prepared(88200.0);
+    osc.frequency = 100.0f;
+    osc.render();
+    EXPECT_EQ(osc.lastDcw, 0.0f); // idle envelope
+
+    holdDcwEnvelopeAtOne(osc);
+    osc.dcwDepth = 0.3f;
+    osc.render();
+    EXPECT_FLOAT_EQ(osc.lastDcw, 0.3f);
+
+    osc.dcwDepth = 1.7f; // clamped to 1, then capped by the pitch
+    osc.render();
+    EXPECT_FLOAT_EQ(osc.lastDcw, 1.0f - 60.0f * osc.increment);
+}
+
+struct DcwCapCase
+{
+    float frequency;
+    float expectedCap;
+};
+
+std::ostream& operator<<(std::ostream& out, const DcwCapCase& c)
+{
+    return out << c.frequency << " Hz";
+}
+
+class PdOscillatorDcwCap : public ::testing::TestWithParam<DcwCapCase> {};
+
+TEST_P(PdOscillatorDcwCap, DcwFallsLinearlyWithPitch)
+{
+    const auto& c = GetParam();
+    for (int wave = 0; wave < 8; ++wave)
+    {
+        PdOscillator osc = prepared(88200.0);
+        holdDcwEnvelopeAtOne(osc);
+        osc.wave = wave;
+        osc.gain = waveshapeGains()[wave];
+        osc.frequency = c.frequency;
+        osc.phase = 0.3f;
+        const float value = osc.render();
+        EXPECT_NEAR(osc.lastDcw, c.expectedCap, 1e-5f) << "wave " << wave;
+        EXPECT_EQ(value, pdWaveshape(wave, 0.3f, osc.lastDcw, 16.0f) * osc.gain);
+        if (c.frequency > 1470.0f)
+        {
+            EXPECT_EQ(osc.lastDcw, 0.0f); // exactly DCW 0 from an increment of 1/60 upwards
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Oscillator88200, PdOscillatorDcwCap,
+                         ::testing::Values(DcwCapCase { 0.0f, 1.0f }, DcwCapCase { 147.0f, 0.9f },
+                                           DcwCapCase { 735.0f, 0.5f }, DcwCapCase { 1323.0f, 0.1f },
+                                           DcwCapCase { 1470.0f, 0.0f }, DcwCapCase { 1500.0f, 0.0f },
+                                           DcwCapCase { 5000.0f, 0.0f }, DcwCapCase { 30000.0f, 0.0f }));
+
+//==============================================================================
+TEST(PdOscillatorPwm, WidthHalfHasNoOffset)
+{
+    PdOscillator osc = prepared(96000.0);
+    osc.wave = 8;
+    osc.gain = waveshapeGains()[8];
+    osc.frequency = 96.0f; // increment 0.001
+    osc.phase = 0.25f;
+    EXPECT_FLOAT_EQ(osc.render(), osc.gain);
+    osc.phase = 0.75f;
+    EXPECT_FLOAT_EQ(osc.render(), -osc.gain);
+}
+
+TEST(PdOscillatorPwm, WidthQuarterSubtractsTheOffset)
+{
+    PdOscillator osc = prepared(96000.0);
+    osc.wave = 8;
+    osc.pulseWidth = 0.25f;
+    osc.frequency = 96.0f;
+    osc.phase = 0.1f;
+    EXPECT_FLOAT_EQ(osc.render(), 0.5f);
+    osc.phase = 0.6f;
+    EXPECT_FLOAT_EQ(osc.render(), -1.5f);
+    osc.gain = 2.0f;
+    osc.phase = 0.6f;
+    EXPECT_FLOAT_EQ(osc.render(), -3.0f);
+}
+
+TEST(PdOscillatorPwm, EdgesCarryDoubledPolyBlepTerms)
+{
+    PdOscillator osc = prepared(96000.0);
+    osc.wave = 8;
+    osc.frequency = 1920.0f; // increment 0.02
+
+    osc.phase = 0.01f; // half a step after the rising edge at 0
+    float value = osc.render();
+    EXPECT_NEAR(value, 1.0f + 2.0f * polyBlep(0.01f, osc.increment), 1e-5f);
+    EXPECT_NEAR(value, 0.5f, 1e-4f);
+
+    osc.phase = 0.51f; // half a step after the falling edge at the width
+    value = osc.render();
+    EXPECT_NEAR(value, -1.0f - 2.0f * polyBlep(0.01f, osc.increment), 1e-4f);
+    EXPECT_NEAR(value, -0.5f, 1e-4f);
+
+    osc.phase = 0.99f; // half a step before the rising edge
+    value = osc.render();
+    EXPECT_NEAR(value, -1.0f + 2.0f * 0.25f, 1e-4f);
+}
+
+//==============================================================================
+TEST(PdOscillatorSync, SyncWithoutAMasterRunsFree)
+{
+    PdOscillator synced = prepared(96000.0);
+    PdOscillator free = prepared(96000.0);
+    synced.syncEnabled = true;
+    synced.frequency = free.frequency = 333.0f;
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ(synced.render(), free.render());
+}
+
+TEST(PdOscillatorSync, MasterWrapResetsThePhaseToTheWrapFractionTimesTheIncrement)
+{
+    PdOscillator master = prepared(1000.0);
+    PdOscillator slave = prepared(1000.0);
+    slave.syncMaster = &master;
+    slave.syncEnabled = true;
+    master.frequency = 100.0f; // increment 0.1
+    slave.frequency = 40.0f;   // increment 0.04
+    master.phase = 0.95f;
+    slave.phase = 0.6f;
+
+    master.render(); // wraps with fraction 0.5
+    ASSERT_TRUE(master.wrapped);
+    slave.render();
+    // Reset to 0.5 * 0.04 = 0.02, then advanced by 0.04.
+    EXPECT_NEAR(slave.phase, 0.06f, 1e-5f);
+
+    master.render();
+    ASSERT_FALSE(master.wrapped);
+    slave.render();
+    EXPECT_NEAR(slave.phase, 0.10f, 1e-5f);
+}
+
+// The sync render adds -(1 - f)^2 * step; the next render adds nothing when it lies a whole
+// step past the reset. (Adding -(1 + f)^2 * step there, by evaluating polyBlep at 1 + f*dt, would
+// be a spike once per master cycle.)
+TEST(PdOscillatorSync, CorrectionSitsOnTheSyncSampleOnly)
+{
+    for (float f : { 0.0f, 0.25f, 0.5f, 0.9f, 1.0f })
+    {
+        PdOscillator master;
+        PdOscillator slave = prepared(96000.0);
+        slave.syncMaster = &master;
+        slave.syncEnabled = true;
+        slave.frequency = 960.0f; // increment 0.01
+        slave.phase = 0.3f;
+
+        master.wrapped = true;
+        master.wrapFraction = f;
+        const float value = slave.render();
+        const float dt = slave.increment;
+        const float before = pdWaveshape(0, 0.3f, 0.0f, 16.0f);
+        const float after = pdWaveshape(0, f * dt, 0.0f, 16.0f);
+        const float step = after - before;
+        EXPECT_NEAR(value, after - (1.0f - f) * (1.0f - f) * step, 1e-5f) << f;
+        EXPECT_FLOAT_EQ(slave.pendingSyncStep, -step) << f;
+
+        // One step further on from the reset, the argument lies outside polyBlep's range.
+        EXPECT_GE(polyBlep(1.0f + f * dt, dt), 1.0f) << f;
+
+        master.wrapped = false;
+        master.wrapFraction = 0.0f;
+        const float next = slave.render();
+        EXPECT_NEAR(next, pdWaveshape(0, (1.0f + f) * dt, 0.0f, 16.0f), 1e-6f) << f;
+        EXPECT_EQ(slave.pendingSyncStep, 0.0f) << f;
+    }
+}
+
+TEST(PdOscillatorSync, NextSampleCorrectionFollowsItsPositionWhenThePitchRises)
+{
+    PdOscillator master;
+    PdOscillator slave = prepared(96000.0);
+    slave.syncMaster = &master;
+    slave.syncEnabled = true;
+    slave.frequency = 960.0f; // increment 0.01
+    slave.phase = 0.3f;
+    master.wrapped = true;
+    master.wrapFraction = 0.0f; // reset exactly onto this sample: phase 0
+    slave.render();
+    const float step = -slave.pendingSyncStep;
+    ASSERT_GT(std::fabs(step), 0.1f);
+
+    // Twice the pitch: the sample now lies half a (new) step past the reset.
+    master.wrapped = false;
+    slave.frequency = 1920.0f;
+    const float next = slave.render();
+    const float position = slave.phase - slave.increment; // 0.01
+    EXPECT_NEAR(position, 0.01f, 1e-6f);
+    EXPECT_NEAR(next, pdWaveshape(0, position, 0.0f, 16.0f) + polyBlep(position, slave.increment) * step, 1e-5f);
+    EXPECT_NEAR(polyBlep(position, slave.increment), -0.25f, 1e-4f);
+    EXPECT_EQ(slave.pendingSyncStep, 0.0f);
+}
+
+TEST(PdOscillatorSync, ZeroStepSyncRenderAppliesAnEarlierPendingCorrection)
+{
+    PdOscillator master;
+    PdOscillator slave = prepared(96000.0);
+    slave.wave = 8; // flat at the reset point: +1 before and after
+    slave.syncMaster = &master;
+    slave.syncEnabled = true;
+    slave.frequency = 960.0f;
+    slave.phase = 0.1f;
+    slave.pendingSyncStep = 0.7f; // left by an earlier sync, a whole step or more ago
+
+    master.wrapped = true;
+    master.wrapFraction = 0.5f;
+    const float value = slave.render();
+    EXPECT_NEAR(slave.phase, 1.5f * slave.increment, 1e-6f); // it did reset
+    // Only the pwm's own edge term at the new phase; the earlier correction, lying a whole step
+    // or more back, adds nothing, and it is used up.
+    EXPECT_NEAR(value, 1.0f + 2.0f * polyBlep(0.5f * slave.increment, slave.increment), 1e-5f);
+    EXPECT_EQ(slave.pendingSyncStep, 0.0f);
+}
+
+TEST(PdOscillatorSync, DownwardWrapOfTheMasterIsNoSyncEvent)
+{
+    PdOscillator master = prepared(96000.0);
+    PdOscillator slave = prepared(96000.0);
+    PdOscillator free = prepared(96000.0);
+    slave.syncMaster = &master;
+    slave.syncEnabled = true;
+    master.frequency = -440.0f;
+    slave.frequency = free.frequency = 300.0f;
+    for (int i = 0; i < 96000; ++i)
+    {
+        master.render();
+        ASSERT_EQ(slave.render(), free.render()) << i;
+    }
+}
+
+TEST(PdOscillatorSync, NegativeSlaveResetLandsInRange)
+{
+    PdOscillator master = prepared(96000.0);
+    PdOscillator slave = prepared(96000.0);
+    slave.syncMaster = &master;
+    slave.syncEnabled = true;
+    master.frequency = 110.0f;
+    slave.frequency = -165.7f;
+    int syncs = 0;
+    for (int i = 0; i < 96000; ++i)
+    {
+        master.render();
+        syncs += master.wrapped ? 1 : 0;
+        const float value = slave.render();
+        ASSERT_GE(slave.phase, 0.0f) << i;
+        ASSERT_LT(slave.phase, 1.0f) << i;
+        ASSERT_LE(std::fabs(value), 1.0f + 1e-6f) << i;
+        ASSERT_FALSE(slave.wrapped) << i;
+    }
+    EXPECT_NEAR(syncs, 110, 1);
+}
+
+//==============================================================================
+// Fault 2: the pending correction on the sample after a sync used to put a spike of about 7 times
+// the normal peak into every master cycle (master 110 Hz, slave 165.7 Hz, 96 kHz).
+struct SyncPeakCase
+{
+    int wave;
+    bool dcwEnvelopeOn;
+};
+
+std::ostream& operator<<(std::ostream& out, const SyncPeakCase& c)
+{
+    return out << "wave " << c.wave << (c.dcwEnvelopeOn ? ", DCW envelope at 1" : ", DCW envelope idle");
+}
+
+class PdOscillatorSyncPeak : public ::testing::TestWithParam<SyncPeakCase> {};
+
+TEST_P(PdOscillatorSyncPeak, SyncedPeakStaysWithinOneAndAHalfTimesTheUnsyncedPeak)
+{
+    const auto& c = GetParam();
+    auto peak = [&c](bool sync, int* syncRenders)
+    {
+        PdOscillator master = prepared(96000.0);
+        PdOscillator slave = prepared(96000.0);
+        master.frequency = 110.0f;
+        slave.frequency = 165.7f;
+        slave.wave = c.wave;
+        slave.gain = waveshapeGains()[c.wave];
+        slave.syncMaster = &master;
+        slave.syncEnabled = sync;
+        if (c.dcwEnvelopeOn)
+            holdDcwEnvelopeAtOne(slave);
+        float highest = 0.0f;
+        for (int i = 0; i < 96000; ++i)
+        {
+            master.render();
+            if (syncRenders != nullptr && master.wrapped)
+                ++*syncRenders;
+            highest = std::max(highest, std::fabs(slave.render()));
+        }
+        return highest;
+    };
+
+    int syncRenders = 0;
+    const float unsynced = peak(false, nullptr);
+    const float synced = peak(true, &syncRenders);
+    EXPECT_NEAR(syncRenders, 110, 1);
+    EXPECT_GT(unsynced, 0.5f);
+    EXPECT_LE(synced, 1.5f * unsynced) << "synced " << synced << " unsynced " << unsynced;
+}
+
+INSTANTIATE_TEST_SUITE_P(Master110Slave165_7At96k, PdOscillatorSyncPeak,
+                         ::testing::Values(SyncPeakCase { 0, false }, SyncPeakCase { 0, true },
+                                           SyncPeakCase { 3, false }, SyncPeakCase { 3, true },
+                                           SyncPeakCase { 5, false }, SyncPeakCase { 5, true },
+                                           SyncPeakCase { 6, false }, SyncPeakCase { 6, true },
+                                           SyncPeakCase { 7, false }, SyncPeakCase { 7, true }));
+
+TEST(PdOscillatorSync, SyncChangesTheSound)
+{
+    PdOscillator master = prepared(96000.0);
+    PdOscillator slave = prepared(96000.0);
+    PdOscillator free = prepared(96000.0);
+    slave.syncMaster = &master;
+    slave.syncEnabled = true;
+    master.frequency = 110.0f;
+    slave.frequency = free.frequency = 165.7f;
+    int differing = 0;
+    for (int i = 0; i < 96000; ++i)
+    {
+        master.render();
+        differing += slave.render() != free.render() ? 1 : 0;
+    }
+    EXPECT_GT(differing, 48000);
+}
+} // namespace

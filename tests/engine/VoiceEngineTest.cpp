@@ -1,0 +1,695 @@
+// The voice engine, heard through the processor: pitch, level, timing, envelopes, glide, legato,
+// stereo, and the engine's defences against long blocks, empty buffers, a prepare in the middle
+// of a note, non-finite parameters and a non-finite tempo.
+
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Event
+{
+    int position; // sample index from the start of the rendering
+    juce::MidiMessage message;
+};
+
+struct Stereo
+{
+    std::vector<float> left, right;
+
+    float peak (int from, int to) const
+    {
+        float p = 0.0f;
+        for (int i = std::max (0, from); i < std::min (to, (int) left.size()); ++i)
+            p = std::max ({ p, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+        return p;
+    }
+
+    // Index of the last sample that is not exactly 0 in either channel, -1 when all are 0.
+    int lastSound() const
+    {
+        for (int i = (int) left.size() - 1; i >= 0; --i)
+            if (! juce::exactlyEqual (left[(size_t) i], 0.0f) || ! juce::exactlyEqual (right[(size_t) i], 0.0f))
+                return i;
+        return -1;
+    }
+
+    bool allFinite() const
+    {
+        return std::all_of (left.begin(), left.end(), [] (float v) { return std::isfinite (v); })
+            && std::all_of (right.begin(), right.end(), [] (float v) { return std::isfinite (v); });
+    }
+};
+
+// Rising zero crossings of x between two indices, linearly interpolated, in samples.
+std::vector<double> risingCrossings (const std::vector<float>& x, int from, int to)
+{
+    std::vector<double> crossings;
+    for (int i = std::max (1, from); i < std::min (to, (int) x.size()); ++i)
+    {
+        const float a = x[(size_t) i - 1], b = x[(size_t) i];
+        if (a < 0.0f && b >= 0.0f)
+            crossings.push_back ((double) (i - 1) + (double) a / (double) (a - b));
+    }
+    return crossings;
+}
+
+// Mean frequency over a stretch: cycles between the first and the last rising crossing.
+double frequencyOf (const std::vector<float>& x, int from, int to, double sampleRate)
+{
+    const auto c = risingCrossings (x, from, to);
+    if (c.size() < 2)
+        return 0.0;
+    return (double) (c.size() - 1) / (c.back() - c.front()) * sampleRate;
+}
+
+class VoiceTest : public ::testing::Test
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    void SetUp() override { processor.prepareToPlay (rate, blockSize); }
+
+    void set (const char* id, float rawValue) { setOn (processor, id, rawValue); }
+
+    static void setOn (VorlapsAudioProcessor& p, const char* id, float rawValue)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
+    }
+
+    // Renders numSamples through the processor in host blocks of blockSize, each event at its
+    // sample position.
+    static Stereo renderOn (VorlapsAudioProcessor& p, int numSamples, const std::vector<Event>& events = {},
+                            int hostBlock = blockSize)
+    {
+        Stereo out;
+        juce::AudioBuffer<float> buffer (2, hostBlock);
+        for (int start = 0; start < numSamples; start += hostBlock)
+        {
+            const int n = std::min (hostBlock, numSamples - start);
+            buffer.setSize (2, n, false, false, true);
+            juce::MidiBuffer midi;
+            for (const auto& e : events)
+                if (e.position >= start && e.position < start + n)
+                    midi.addEvent (e.message, e.position - start);
+            p.processBlock (buffer, midi);
+            out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+        }
+        return out;
+    }
+
+    Stereo render (int numSamples, const std::vector<Event>& events = {}) { return renderOn (processor, numSamples, events); }
+
+    static int seconds (double s) { return (int) std::lround (s * rate); }
+
+    static Event on (int position, int note, int velocity = 127)
+    {
+        return { position, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) };
+    }
+
+    static Event off (int position, int note) { return { position, juce::MidiMessage::noteOff (1, note) }; }
+
+    VorlapsAudioProcessor processor;
+};
+
+//==============================================================================
+struct PitchCase
+{
+    const char* name;
+    int note;
+    float octave;    // octave choice index, 2 is "0"
+    bool bendUp;     // full pitch bend up before the note
+    int modWheel;    // mod wheel value (controller 1, 0..127)
+    int curve;       // slot 2 curve when the mod wheel bends the pitch
+    double expectedHz;
+};
+
+std::ostream& operator<< (std::ostream& out, const PitchCase& c) { return out << c.name; }
+
+class Pitch : public VoiceTest, public ::testing::WithParamInterface<PitchCase> {};
+
+TEST_P (Pitch, SoundsAtTheExpectedFrequency)
+{
+    const auto& c = GetParam();
+    set ("octave", c.octave);
+    if (c.modWheel > 0)
+    {
+        // Slot 2: mod wheel to pitch, a quarter of the 48-semitone range.
+        set ("mod2Source", 3.0f);
+        set ("mod2Dest", 7.0f);
+        set ("mod2Amount", 0.25f);
+        set ("matrix2Curve", (float) c.curve);
+    }
+
+    std::vector<Event> events;
+    if (c.bendUp)
+        events.push_back ({ 0, juce::MidiMessage::pitchWheel (1, 16383) });
+    if (c.modWheel > 0)
+        events.push_back ({ 0, juce::MidiMessage::controllerEvent (1, 1, c.modWheel) });
+    events.push_back (on (0, c.note));
+
+    const auto out = render (seconds (1.0), events);
+    const double hz = frequencyOf (out.left, seconds (0.2), seconds (1.0), rate);
+    EXPECT_NEAR (hz, c.expectedHz, c.expectedHz * 2.0e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P (Notes, Pitch, ::testing::Values (
+    PitchCase { "A4", 69, 2.0f, false, 0, 0, 440.0 },
+    PitchCase { "C4", 60, 2.0f, false, 0, 0, 261.6256 },
+    // The top of the bend wheel is 8191/8192 of two semitones: 493.88 Hz to within 0.01 Hz.
+    PitchCase { "A4BentFullyUp", 69, 2.0f, true, 0, 0, 440.0 * std::exp2 (8191.0 / 8192.0 * 2.0 / 12.0) },
+    PitchCase { "A4OctaveUp", 69, 3.0f, false, 0, 0, 880.0 },
+    PitchCase { "A4TwoOctavesDown", 69, 0.0f, false, 0, 0, 110.0 },
+    PitchCase { "C4ModWheelUpAnOctave", 60, 2.0f, false, 127, 0, 523.2511 },
+    // "exp" squares the wheel's value before the 12 semitones of its range.
+    PitchCase { "A4HalfWheelExpCurve", 69, 2.0f, false, 64, 1, 440.0 * std::exp2 ((64.0 / 127.0) * (64.0 / 127.0)) }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+TEST_F (VoiceTest, TheFirstSampleAfterPrepareIsSilentAndTheNoteStartsAtItsEvent)
+{
+    const auto atStart = render (2048, { on (0, 69) });
+    EXPECT_EQ (atStart.left[0], 0.0f);
+    EXPECT_EQ (atStart.right[0], 0.0f);
+
+    VorlapsAudioProcessor later;
+    later.prepareToPlay (rate, blockSize);
+    const auto atHundred = renderOn (later, 2048, { on (100, 69) });
+
+    for (int i = 0; i <= 100; ++i)
+        ASSERT_EQ (atHundred.left[(size_t) i], 0.0f) << i;
+
+    // Nothing moves while the voice is silent, so the later note is the first one, delayed.
+    for (int i = 100; i < 2048; ++i)
+        ASSERT_EQ (atHundred.left[(size_t) i], atStart.left[(size_t) i - 100]) << i;
+}
+
+TEST_F (VoiceTest, LatencyIsTheOversamplersTruncated)
+{
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        EXPECT_EQ (processor.engine.latencySamples(), 3) << sampleRate;
+        EXPECT_EQ (processor.getLatencySamples(), 3) << sampleRate;
+        const float exact = processor.engine.oversampling.getLatencyInSamples();
+        EXPECT_GT (exact, 3.0f);
+        EXPECT_LT (exact, 4.0f);
+    }
+}
+
+//==============================================================================
+TEST_F (VoiceTest, InitPatchPeaksAtHalfAndVelocityScalesItThroughSlotOne)
+{
+    const auto loud = render (seconds (0.5), { on (0, 69, 127) });
+
+    VorlapsAudioProcessor softer;
+    softer.prepareToPlay (rate, blockSize);
+    const auto quiet = renderOn (softer, seconds (0.5), { on (0, 69, 64) });
+
+    const float loudPeak = loud.peak (seconds (0.1), seconds (0.5));
+    EXPECT_NEAR (loudPeak, 0.50f, 0.01f); // output -6 dB
+    // Slot 1 (velocity to amp, amount 0.5) scales by 0.5 + 0.5 * velocity.
+    EXPECT_NEAR (quiet.peak (seconds (0.1), seconds (0.5)) / loudPeak, 0.5f + 0.5f * 64.0f / 127.0f, 0.001f);
+}
+
+struct StereoCase
+{
+    const char* name;
+    float stereoMode; // 0 "wide", 1 "mono"
+    float detuneCents;
+    bool identical;
+};
+
+std::ostream& operator<< (std::ostream& out, const StereoCase& c) { return out << c.name; }
+
+class StereoModes : public VoiceTest, public ::testing::WithParamInterface<StereoCase> {};
+
+TEST_P (StereoModes, MonoKeepsBothChannelsEqualWideSpreadsTheDetune)
+{
+    const auto& c = GetParam();
+    set ("stereoMode", c.stereoMode);
+    set ("osc2Level", 0.0f);
+    set ("osc2Detune", c.detuneCents);
+
+    const auto out = render (seconds (0.3), { on (0, 57) });
+    ASSERT_GT (out.peak (0, seconds (0.3)), 0.1f);
+    EXPECT_EQ (out.left == out.right, c.identical);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, StereoModes, ::testing::Values (
+    StereoCase { "MonoDetuned", 1.0f, 10.0f, true },
+    StereoCase { "WideDetuned", 0.0f, 10.0f, false },
+    StereoCase { "WideWithoutDetune", 0.0f, 0.0f, true }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (VoiceTest, AMonoHostBufferGetsBothSidesFolded)
+{
+    set ("stereoMode", 0.0f);
+    set ("osc2Level", 0.0f);
+    set ("osc2Detune", 20.0f);
+
+    VorlapsAudioProcessor monoHost;
+    monoHost.prepareToPlay (rate, blockSize);
+    setOn (monoHost, "stereoMode", 0.0f);
+    setOn (monoHost, "osc2Level", 0.0f);
+    setOn (monoHost, "osc2Detune", 20.0f);
+
+    const auto stereo = render (blockSize * 4, { on (0, 50) });
+
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    for (int b = 0; b < 4; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 127), 0);
+        monoHost.processBlock (buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const size_t k = (size_t) (b * blockSize + i);
+            ASSERT_EQ (buffer.getSample (0, i), (stereo.left[k] + stereo.right[k]) * 0.7071068f) << k;
+        }
+    }
+    EXPECT_NE (stereo.left, stereo.right);
+}
+
+//==============================================================================
+// Every release lasts its release time and starts from the level at note-off, whatever stage
+// the envelope was in and whatever the sustain level.
+struct ReleaseCase
+{
+    const char* name;
+    float attack, decay, sustain;
+    double noteOffAt;              // seconds after the note-on
+    float sustainDuringRelease;    // moved while the release runs; NaN: left alone
+};
+
+std::ostream& operator<< (std::ostream& out, const ReleaseCase& c) { return out << c.name; }
+
+class Releases : public VoiceTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P (Releases, LastTheReleaseTimeFromTheLevelAtNoteOffAndEndInSilence)
+{
+    const auto& c = GetParam();
+    constexpr float release = 0.3f;
+    set ("ampAttack", c.attack);
+    set ("ampDecay", c.decay);
+    set ("ampSustain", c.sustain);
+    set ("ampRelease", release);
+
+    const int noteOff = seconds (c.noteOffAt);
+    auto out = render (noteOff, { on (0, 57) });
+
+    // The release in small host blocks: the voice stops rendering at the first block after its
+    // envelope has ended, so the last sound marks the end of the release to within a block.
+    constexpr int smallBlock = 8;
+    auto append = [&out] (const Stereo& more)
+    {
+        out.left.insert (out.left.end(), more.left.begin(), more.left.end());
+        out.right.insert (out.right.end(), more.right.begin(), more.right.end());
+    };
+    append (renderOn (processor, blockSize, { off (0, 57) }, smallBlock));
+    if (! std::isnan (c.sustainDuringRelease))
+        set ("ampSustain", c.sustainDuringRelease);
+    append (renderOn (processor, seconds (1.0), {}, smallBlock));
+
+    EXPECT_FALSE (processor.engine.ampEnvelope.isActive());
+    const int releaseLength = out.lastSound() - noteOff;
+    EXPECT_GE (releaseLength, (int) (release * rate) - 2);
+    EXPECT_LE (releaseLength, (int) (release * rate) + smallBlock + 2);
+
+    // No jump at the note-off: the first 5 ms of the release are as loud as the 5 ms before.
+    const float before = out.peak (noteOff - seconds (0.005), noteOff);
+    const float after = out.peak (noteOff, noteOff + seconds (0.005));
+    EXPECT_GT (before, 0.01f);
+    EXPECT_NEAR (after / before, 1.0f, 0.1f);
+
+    // And silence afterwards, exactly.
+    const auto next = render (blockSize);
+    EXPECT_EQ (next.lastSound(), -1);
+}
+
+constexpr float unchanged = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P (Stages, Releases, ::testing::Values (
+    ReleaseCase { "FromSustainAtOne", 0.005f, 0.1f, 1.0f, 0.5, unchanged },
+    ReleaseCase { "FromSustainAtPointTwo", 0.005f, 0.1f, 0.2f, 0.5, unchanged },
+    ReleaseCase { "FromDecayWithSustainZero", 0.005f, 0.5f, 0.0f, 0.1, unchanged },
+    ReleaseCase { "FromDecayWithSustainPointTwo", 0.005f, 0.5f, 0.2f, 0.1, unchanged },
+    ReleaseCase { "FromAttack", 0.2f, 0.5f, 0.2f, 0.05, unchanged },
+    ReleaseCase { "SustainMovedDuringTheRelease", 0.005f, 0.5f, 0.2f, 0.1, 0.0f }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+TEST_F (VoiceTest, GlideMovesTheNoteByOneTimeConstantInTheGlideTime)
+{
+    set ("glideTime", 0.1f);
+    const int second = seconds (0.2);
+    const int glide = seconds (0.1);
+    const auto out = render (second + glide + seconds (0.05), { on (0, 48), on (second, 60) });
+
+    // The first note starts at its pitch: no glide from silence.
+    EXPECT_NEAR (frequencyOf (out.left, seconds (0.05), second, rate), 130.8128, 0.05);
+
+    // 100 ms later the note number has covered 1 - 1/e of the way: 202.74 Hz.
+    const double expectedNote = 48.0 + 12.0 * (1.0 - std::exp (-1.0));
+    const double expectedHz = 440.0 * std::exp2 ((expectedNote - 69.0) / 12.0);
+    EXPECT_NEAR (expectedHz, 202.74, 0.01);
+
+    // Frequency at the 100 ms mark, from the periods around it (each period's frequency belongs
+    // to its middle), interpolated.
+    const auto c = risingCrossings (out.left, second + glide - seconds (0.02), second + glide + seconds (0.02));
+    ASSERT_GE (c.size(), 3u);
+    const double mark = second + glide;
+    double measured = 0.0;
+    for (size_t k = 0; k + 2 < c.size(); ++k)
+    {
+        const double t0 = 0.5 * (c[k] + c[k + 1]), t1 = 0.5 * (c[k + 1] + c[k + 2]);
+        if (t0 <= mark && mark < t1)
+        {
+            const double f0 = rate / (c[k + 1] - c[k]), f1 = rate / (c[k + 2] - c[k + 1]);
+            measured = f0 + (f1 - f0) * (mark - t0) / (t1 - t0);
+        }
+    }
+    EXPECT_NEAR (measured, expectedHz, 0.5);
+}
+
+TEST_F (VoiceTest, AnOctaveChangeGlidesAHeldNote)
+{
+    set ("glideTime", 0.05f);
+    render (seconds (0.1), { on (0, 57) });
+    EXPECT_FLOAT_EQ (processor.engine.glidedNote, 57.0f);
+
+    set ("octave", 3.0f);
+    render (seconds (0.05));
+    EXPECT_FLOAT_EQ (processor.engine.targetNote, 69.0f);
+    EXPECT_NEAR (processor.engine.glidedNote, 57.0f + 12.0f * (1.0f - std::exp (-1.0f)), 0.1f);
+}
+
+struct LegatoCase
+{
+    const char* name;
+    bool legato;
+    float peakAfterSecondNote; // the amplitude envelope restarts, or stays at its sustain
+};
+
+std::ostream& operator<< (std::ostream& out, const LegatoCase& c) { return out << c.name; }
+
+class Legato : public VoiceTest, public ::testing::WithParamInterface<LegatoCase> {};
+
+TEST_P (Legato, DecidesWhetherTheSecondNoteRestartsTheEnvelopes)
+{
+    const auto& c = GetParam();
+    set ("legato", c.legato ? 1.0f : 0.0f);
+    set ("ampAttack", 0.01f);
+    set ("ampDecay", 0.05f);
+    set ("ampSustain", 0.3f);
+
+    const int second = seconds (0.5);
+    const auto out = render (second + seconds (0.3), { on (0, 57), on (second, 64) });
+
+    EXPECT_NEAR (out.peak (second - seconds (0.05), second), 0.5f * 0.3f, 0.01f);
+    EXPECT_NEAR (out.peak (second, second + seconds (0.05)), c.peakAfterSecondNote, 0.02f);
+    EXPECT_NEAR (frequencyOf (out.left, second + seconds (0.1), second + seconds (0.3), rate), 329.628, 0.05);
+    EXPECT_EQ (processor.engine.currentNote, 64);
+}
+
+INSTANTIATE_TEST_SUITE_P (Switch, Legato, ::testing::Values (
+    LegatoCase { "Off", false, 0.5f },
+    LegatoCase { "On", true, 0.15f }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+TEST_F (VoiceTest, ABlockLongerThanPreparedRendersLikeTheSameBlocksSplit)
+{
+    constexpr int prepared = 256;
+    processor.prepareToPlay (rate, prepared);
+    VorlapsAudioProcessor split;
+    split.prepareToPlay (rate, prepared);
+
+    const auto whole = renderOn (processor, 4096, { on (0, 45) }, 4096);
+    const auto pieces = renderOn (split, 4096, { on (0, 45) }, prepared);
+
+    ASSERT_GT (whole.peak (0, 4096), 0.1f);
+    EXPECT_EQ (whole.left, pieces.left);
+    EXPECT_EQ (whole.right, pieces.right);
+}
+
+TEST_F (VoiceTest, SplittingABlockAtEventsChangesNothingWhenNothingElseChanges)
+{
+    VorlapsAudioProcessor split;
+    split.prepareToPlay (rate, blockSize);
+
+    std::vector<Event> events { on (0, 52) };
+    auto splitEvents = events;
+    for (int b = 0; b < 8; ++b)
+        for (int e = 1; e < 64; ++e)
+            splitEvents.push_back ({ b * blockSize + e * 8, juce::MidiMessage::pitchWheel (1, 8192) });
+
+    const auto whole = render (8 * blockSize, events);
+    const auto pieces = renderOn (split, 8 * blockSize, splitEvents);
+    EXPECT_EQ (whole.left, pieces.left);
+    EXPECT_EQ (whole.right, pieces.right);
+}
+
+// While both sides are identical the voice computes one and copies it; the result must be the
+// full computation's, also across a drive-position fade and when the sides part and meet again.
+TEST_F (VoiceTest, ComputingOneSideForBothSoundsLikeComputingBoth)
+{
+    VorlapsAudioProcessor full;
+    full.prepareToPlay (rate, blockSize);
+    full.engine.shareIdenticalSides = false;
+
+    auto setBoth = [&] (const char* id, float value)
+    {
+        set (id, value);
+        setOn (full, id, value);
+    };
+    setBoth ("syncOsc2", 1.0f);
+    setBoth ("osc2Level", 0.0f);
+    setBoth ("osc2Wave", 2.0f);
+    setBoth ("osc1DcwDepth", 0.7f);
+    setBoth ("drive", 12.0f);
+    setBoth ("driveMode", 2.0f);
+    setBoth ("filterCutoff", 3000.0f);
+    setBoth ("filterReso", 0.5f);
+    setBoth ("subLevel", -6.0f);
+    setBoth ("noiseLevel", -20.0f);
+    setBoth ("noiseRouting", 1.0f); // after the chain only: each side its own, yet the sides match
+
+    struct Step
+    {
+        const char* id;
+        float value;
+    };
+    const Step steps[] { { "drivePosition", 1.0f }, { "subRouting", 1.0f }, { "stereoMode", 0.0f },
+                         { "osc2Detune", 15.0f }, { "stereoMode", 1.0f }, { "oscDrift", 0.5f } };
+
+    std::vector<Event> events { on (0, 45) };
+    auto a = render (blockSize * 8, events);
+    auto b = renderOn (full, blockSize * 8, events);
+    ASSERT_EQ (a.left, b.left);
+    ASSERT_EQ (a.right, b.right);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.id);
+        setBoth (step.id, step.value);
+        a = render (blockSize * 8);
+        b = renderOn (full, blockSize * 8);
+        ASSERT_EQ (a.left, b.left);
+        ASSERT_EQ (a.right, b.right);
+    }
+
+    // A fresh note after prepare brings the sides together again.
+    setBoth ("oscDrift", 0.0f);
+    setBoth ("osc2Detune", 0.0f);
+    processor.prepareToPlay (rate, blockSize);
+    full.prepareToPlay (rate, blockSize);
+    a = render (blockSize * 8, events);
+    b = renderOn (full, blockSize * 8, events);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+TEST_F (VoiceTest, NoChannelsOrAnIdleVoiceLeaveTheBufferAndTheVoiceAlone)
+{
+    auto& engine = processor.engine;
+
+    // Idle: the buffer keeps its contents.
+    juce::AudioBuffer<float> filled (2, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (filled.getWritePointer (ch), 0.25f, 64);
+    engine.render (filled, 0, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (filled.getSample (ch, i), 0.25f);
+
+    VorlapsAudioProcessor reference;
+    reference.prepareToPlay (rate, blockSize);
+    render (blockSize, { on (0, 60) });
+    renderOn (reference, blockSize, { on (0, 60) });
+
+    // A buffer without channels renders nothing and moves nothing.
+    juce::AudioBuffer<float> empty (0, blockSize);
+    engine.render (empty, 0, blockSize);
+    juce::MidiBuffer midi;
+    processor.processBlock (empty, midi);
+
+    const auto after = render (blockSize);
+    const auto expected = renderOn (reference, blockSize);
+    EXPECT_EQ (after.left, expected.left);
+}
+
+TEST_F (VoiceTest, PrepareInTheMiddleOfANoteEndsIt)
+{
+    render (blockSize * 4, { on (0, 60) });
+    ASSERT_TRUE (processor.engine.ampEnvelope.isActive());
+
+    processor.prepareToPlay (rate, blockSize);
+    EXPECT_EQ (processor.engine.currentNote, -1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE (processor.engine.envelope (i).isActive()) << i;
+    EXPECT_EQ (render (blockSize).lastSound(), -1);
+
+    // A new note starts cleanly from the declick.
+    const auto next = render (blockSize, { on (0, 60) });
+    EXPECT_EQ (next.left[0], 0.0f);
+    EXPECT_GT (next.peak (0, blockSize), 0.05f);
+}
+
+//==============================================================================
+struct PoisonCase
+{
+    const char* id;
+    float value;
+};
+
+std::ostream& operator<< (std::ostream& out, const PoisonCase& c) { return out << c.id << " = " << c.value; }
+
+class NonFiniteParameter : public VoiceTest, public ::testing::WithParamInterface<PoisonCase> {};
+
+TEST_P (NonFiniteParameter, ReadsAsItsDefault)
+{
+    const auto& c = GetParam();
+    VorlapsAudioProcessor reference;
+    reference.prepareToPlay (rate, blockSize);
+    // The LFO on the cutoff, so that its rate, depth and shape are heard too.
+    for (auto* p : { &processor, &reference })
+    {
+        setOn (*p, "mod2Source", 5.0f);
+        setOn (*p, "mod2Dest", 1.0f);
+        setOn (*p, "mod2Amount", 0.2f);
+        setOn (*p, "lfo1Depth", 1.0f);
+        setOn (*p, "filterCutoff", 2000.0f);
+    }
+    auto* poisoned = reference.apvts.getParameter (c.id);
+    poisoned->setValueNotifyingHost (poisoned->getDefaultValue());
+
+    processor.apvts.getRawParameterValue (c.id)->store (c.value);
+    const std::vector<Event> events { on (0, 57), off (seconds (0.3), 57) };
+    const auto out = render (seconds (0.6), events);
+    const auto expected = renderOn (reference, seconds (0.6), events);
+
+    ASSERT_TRUE (out.allFinite());
+    ASSERT_GT (out.peak (0, seconds (0.6)), 0.1f);
+    for (size_t i = 0; i < out.left.size(); ++i)
+    {
+        ASSERT_NEAR (out.left[i], expected.left[i], 1.0e-5f) << i;
+        ASSERT_NEAR (out.right[i], expected.right[i], 1.0e-5f) << i;
+    }
+}
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P (Parameters, NonFiniteParameter, ::testing::Values (
+    PoisonCase { "filterCutoff", nan },
+    PoisonCase { "outputGain", inf },
+    PoisonCase { "osc1Level", -inf },
+    PoisonCase { "ampRelease", nan },
+    PoisonCase { "ampSustain", inf },
+    PoisonCase { "lfo1Rate", nan },
+    PoisonCase { "octave", nan },
+    PoisonCase { "glideTime", inf },
+    PoisonCase { "mod1Amount", nan },
+    PoisonCase { "filterAttack", nan }));
+
+TEST_F (VoiceTest, ATempoThatIsNotAPositiveNumberCountsAs120)
+{
+    auto& engine = processor.engine;
+    // A square LFO synced to quarter notes on the output level: its beat is audible.
+    set ("lfo1Sync", 1.0f);
+    set ("lfo1Shape", 2.0f);
+    set ("lfo1Depth", 1.0f);
+    set ("mod2Source", 5.0f);
+    set ("mod2Dest", 19.0f);
+    set ("mod2Amount", 0.5f);
+
+    auto renderWithTempo = [&] (float bpm)
+    {
+        processor.prepareToPlay (rate, blockSize);
+        engine.noteOn (57, 1.0f, false);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        std::vector<float> out;
+        for (int b = 0; b < 60; ++b)
+        {
+            buffer.clear();
+            engine.tempoBpm = bpm;
+            engine.render (buffer, 0, blockSize);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return out;
+    };
+
+    const auto at120 = renderWithTempo (120.0f);
+    EXPECT_NE (at120, renderWithTempo (90.0f));
+    for (const float bad : { nan, inf, -inf, 0.0f, -60.0f })
+        EXPECT_EQ (renderWithTempo (bad), at120) << bad;
+}
+
+TEST_F (VoiceTest, ANegativeOscillatorFrequencyKeepsThePhaseInRange)
+{
+    // A Hz detune of -20 below note 0 (8.2 Hz) runs oscillator 2 backwards.
+    set ("detuneMode", 1.0f);
+    set ("osc2DetuneHz", -20.0f);
+    set ("osc2Level", 0.0f);
+    set ("osc2Wave", 8.0f);
+    set ("stereoMode", 1.0f);
+    set ("ampAttack", 0.001f);
+
+    render (blockSize, { on (0, 0) });
+    ASSERT_LT (processor.engine.oscillators[2].frequency, 0.0f);
+
+    float previous = processor.engine.oscillators[2].phase;
+    int backwardSteps = 0;
+    for (int b = 0; b < 200; ++b)
+    {
+        const auto out = render (blockSize);
+        ASSERT_TRUE (out.allFinite());
+        for (const auto& osc : processor.engine.oscillators)
+        {
+            ASSERT_GE (osc.phase, 0.0f);
+            ASSERT_LT (osc.phase, 1.0f);
+        }
+        const float phase = processor.engine.oscillators[2].phase;
+        backwardSteps += (phase < previous) ? 1 : 0;
+        previous = phase;
+    }
+    // It ran backwards: its phase fell from block to block, except where it wrapped from 0 to
+    // the top of the cycle (11.8 Hz, about an eighth of a cycle per block).
+    EXPECT_GT (backwardSteps, 150);
+    EXPECT_LT (backwardSteps, 200);
+}
+} // namespace
