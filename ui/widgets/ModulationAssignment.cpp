@@ -1,0 +1,302 @@
+#include "ui/widgets/ModulationAssignment.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/widgets/KnobWidget.h"
+
+#include <cmath>
+
+namespace vorlaps::ui::matrix
+{
+
+namespace
+{
+    struct SourceRow { const char* id; const char* name; };
+
+    // ModSource 1 to 7.
+    constexpr SourceRow sourceRows[] {
+        { "velocity",   "Velocity" },
+        { "key",        "Key" },
+        { "modwheel",   "Mod wheel" },
+        { "aftertouch", "Aftertouch" },
+        { "lfo1",       "LFO 1" },
+        { "dcw1Env",    "DCW env osc 1" },
+        { "dcw2Env",    "DCW env osc 2" },
+    };
+
+    struct DestinationRow { const char* parameterId; int destination; };
+
+    constexpr DestinationRow destinationRows[] {
+        { "filterCutoff",    1 },
+        { "drive",           2 },
+        { "osc1DcwDepth",    4 },
+        { "osc2DcwDepth",    5 },
+        { "subLevel",        6 },
+        { "osc1Level",       8 },
+        { "osc2Level",       9 },
+        { "osc2Detune",      10 },
+        { "osc2DetuneHz",    11 },
+        { "osc2PhaseOffset", 12 },
+        { "subDcwDepth",     13 },
+        { "filterReso",      14 },
+        { "filterEnvAmount", 15 },
+        { "oscDrift",        16 },
+        { "lfo1Rate",        17 },
+        { "lfo1Depth",       18 },
+        { "outputGain",      19 },
+        { "noiseLevel",      20 },
+        { "osc1PulseWidth",  21 },
+        { "osc2PulseWidth",  22 },
+    };
+
+    juce::String slotParameterId (int slot, const char* suffix)
+    {
+        return "mod" + juce::String (slot) + suffix;
+    }
+
+    void writeWithGesture (juce::RangedAudioParameter& parameter, float normalised)
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (normalised);
+        parameter.endChangeGesture();
+    }
+
+    float realValue (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValue()));
+    }
+
+    void writeRealWithGesture (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
+    {
+        if (auto* parameter = tree.getParameter (id))
+            writeWithGesture (*parameter, parameter->convertTo0to1 (value));
+    }
+} // namespace
+
+const juce::StringArray modSourceShortLabels { "OFF", "VEL", "KEY", "MWHL", "AT", "LFO1", "DCW1", "DCW2" };
+
+int sourceIndexFor (const juce::String& sourceId)
+{
+    for (int i = 0; i < (int) std::size (sourceRows); ++i)
+        if (sourceId == sourceRows[i].id)
+            return i + 1;
+
+    return 0;
+}
+
+juce::StringArray modSourceNames()
+{
+    juce::StringArray names;
+
+    for (const auto& row : sourceRows)
+        names.add (row.name);
+
+    return names;
+}
+
+int destinationIndexFor (const juce::String& parameterId)
+{
+    for (const auto& row : destinationRows)
+        if (parameterId == row.parameterId)
+            return row.destination;
+
+    return 0;
+}
+
+juce::String slotSourceId (int slot) { return slotParameterId (slot, "Source"); }
+juce::String slotDestId (int slot)   { return slotParameterId (slot, "Dest"); }
+juce::String slotAmountId (int slot) { return slotParameterId (slot, "Amount"); }
+
+int getChoiceIndex (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (id)))
+        return choice->getIndex();
+
+    return -1;
+}
+
+void setChoiceIndex (juce::AudioProcessorValueTreeState& tree, const juce::String& id, int index)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (id));
+
+    if (choice == nullptr)
+        return;
+
+    const auto n = choice->choices.size();
+
+    if (n < 2)
+        return;
+
+    writeWithGesture (*choice, juce::jlimit (0.0f, 1.0f, (float) index / (float) (n - 1)));
+}
+
+void ensureSlotAmount (juce::AudioProcessorValueTreeState& tree, int slot)
+{
+    auto* amount = slotAmountParameter (tree, slot);
+
+    if (amount != nullptr && std::abs (realValue (*amount)) < 0.001f)
+        writeWithGesture (*amount, amount->convertTo0to1 (0.5f));
+}
+
+bool assignModulation (juce::AudioProcessorValueTreeState& tree, int source, int destination)
+{
+    if (source < 1 || destination < 1)
+        return false;
+
+    for (int slot = 1; slot <= numSlots; ++slot)
+    {
+        if (getChoiceIndex (tree, slotDestId (slot)) == destination)
+        {
+            // The slot already points at the destination: the new source
+            // lands where it belongs, then the amount is made audible.
+            setChoiceIndex (tree, slotSourceId (slot), source);
+            ensureSlotAmount (tree, slot);
+            return true;
+        }
+    }
+
+    for (int slot = 1; slot <= numSlots; ++slot)
+    {
+        if (getChoiceIndex (tree, slotSourceId (slot)) == 0)
+        {
+            // A free slot may still point somewhere else: give it its
+            // destination and amount while it is silent, and its source last,
+            // so the engine never hears the source on the old destination.
+            setChoiceIndex (tree, slotDestId (slot), destination);
+            writeRealWithGesture (tree, slotAmountId (slot), 0.5f);
+            setChoiceIndex (tree, slotSourceId (slot), source);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void removeModulation (juce::AudioProcessorValueTreeState& tree, int destination)
+{
+    for (int slot = 1; slot <= numSlots; ++slot)
+    {
+        if (getChoiceIndex (tree, slotDestId (slot)) == destination)
+        {
+            setChoiceIndex (tree, slotSourceId (slot), 0);
+            writeRealWithGesture (tree, slotAmountId (slot), 0.0f);
+        }
+    }
+}
+
+int findSlotForDestination (juce::AudioProcessorValueTreeState& tree, int destination)
+{
+    for (int slot = 1; slot <= numSlots; ++slot)
+        if (getChoiceIndex (tree, slotDestId (slot)) == destination && getChoiceIndex (tree, slotSourceId (slot)) > 0)
+            return slot;
+
+    return 0;
+}
+
+juce::RangedAudioParameter* slotAmountParameter (juce::AudioProcessorValueTreeState& tree, int slot)
+{
+    if (slot <= 0)
+        return nullptr;
+
+    return tree.getParameter (slotAmountId (slot));
+}
+
+juce::String modulationTooltip (juce::AudioProcessorValueTreeState& tree, int destination)
+{
+    for (int slot = 1; slot <= numSlots; ++slot)
+    {
+        const auto source = getChoiceIndex (tree, slotSourceId (slot));
+
+        if (getChoiceIndex (tree, slotDestId (slot)) != destination || source <= 0)
+            continue;
+
+        const auto* raw = tree.getRawParameterValue (slotAmountId (slot));
+        const auto percent = juce::roundToInt ((raw != nullptr ? raw->load() : 0.0f) * 100.0f);
+        const auto names = modSourceNames();
+
+        return "Modulating: " + names[source - 1]
+             + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "))
+             + (percent >= 0 ? "+" : "") + juce::String (percent) + " %";
+    }
+
+    return {};
+}
+
+void wireKnob (widgets::KnobWidget& knob, VorlapsAudioProcessor& processor,
+               const juce::String& parameterId, int destination)
+{
+    auto& tree = processor.apvts;
+
+    knob.setModTarget();
+    knob.setModulated (findSlotForDestination (tree, destination) > 0);
+
+    knob.setOnSourceDropped ([&tree, destination] (int source)
+    {
+        return assignModulation (tree, source, destination);
+    });
+
+    knob.setModulationSources (modSourceNames(), [&tree, destination] (int source)
+    {
+        return assignModulation (tree, source, destination);
+    });
+
+    knob.setModulationMenuCallbacks ([&tree, destination] { return modulationTooltip (tree, destination); },
+                                     [&tree, destination] { removeModulation (tree, destination); });
+
+    const auto amountParameter = [&tree, destination]
+    {
+        return slotAmountParameter (tree, findSlotForDestination (tree, destination));
+    };
+
+    knob.setModAmountCallbacks (
+        [amountParameter]
+        {
+            const auto* parameter = amountParameter();
+            return parameter != nullptr ? realValue (*parameter) : 0.0f;
+        },
+        [amountParameter]
+        {
+            if (auto* parameter = amountParameter())
+                parameter->beginChangeGesture();
+        },
+        [amountParameter] (float amount)
+        {
+            if (auto* parameter = amountParameter())
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (juce::jlimit (-1.0f, 1.0f, amount)));
+        },
+        [amountParameter]
+        {
+            if (auto* parameter = amountParameter())
+                parameter->endChangeGesture();
+        });
+
+    knob.setOnMidiLearn ([&processor, &knob, id = parameterId]
+    {
+        const auto index = processor.findParameterIndex (id);
+
+        if (index < 0 || index != processor.learnArmedIndex.load (std::memory_order_relaxed))
+        {
+            processor.armMidiLearn (id);
+            knob.setLearning (true);
+        }
+        else
+        {
+            processor.cancelMidiLearn();
+            knob.setLearning (false);
+        }
+    });
+
+    // The audio thread disarms a parameter once a controller is bound to it,
+    // and arming another knob disarms this one: the knob asks rather than
+    // remembers, so its pulse and its menu never claim a learn that is over.
+    knob.setLearnQuery ([&processor, id = parameterId] { return processor.isLearning (id); });
+
+    knob.setOnRevealInMatrix ([destination]
+    {
+        auto& hook = editorRequestHook();
+
+        if (hook)
+            hook (destination);
+    });
+}
+
+} // namespace vorlaps::ui::matrix

@@ -1,0 +1,625 @@
+#include "ui/widgets/ValueChip.h"
+
+#include "engine/Lfo.h"
+#include "ui/look/ChipPainter.h"
+#include "ui/look/Palette.h"
+#include "ui/look/TextStyles.h"
+#include "ui/widgets/ModulationAssignment.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
+namespace vorlaps::ui::widgets
+{
+
+namespace
+{
+    const juce::String& minusSign()
+    {
+        static const juce::String sign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+        return sign;
+    }
+
+    juce::String fixed (double x, int decimals)
+    {
+        return juce::String (x, decimals);
+    }
+
+    // The shortest form of at most six significant digits, trailing zeros dropped.
+    juce::String generalForm (double x)
+    {
+        char buffer[64];
+        std::snprintf (buffer, sizeof (buffer), "%g", x);
+        return buffer;
+    }
+
+    juce::String signedMagnitude (double x, const juce::String& magnitude)
+    {
+        return (x < 0.0 ? minusSign() : juce::String()) + magnitude;
+    }
+
+    juce::String formatLevelDb (double x)
+    {
+        if (x <= -90.0)
+            return minusSign() + juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e dB"));
+
+        return signedMagnitude (x, fixed (std::abs (x), 1)) + " dB";
+    }
+
+    juce::String formatPercent (double x)
+    {
+        return juce::String (juce::roundToInt (x * 100.0)) + "%";
+    }
+
+    juce::String formatModAmount (double x)
+    {
+        const auto a = juce::roundToInt (x * 100.0);
+        return (a < 0 ? minusSign() + juce::String (-a) : juce::String (a)) + "%";
+    }
+
+    juce::String formatEnvelopeTime (double x)
+    {
+        if (x < 1.0)
+            return juce::String (juce::roundToInt (x * 1000.0)) + " ms";
+
+        return fixed (x, 2) + " s";
+    }
+
+    bool isAnyOf (const juce::String& id, std::initializer_list<const char*> ids)
+    {
+        for (const auto* candidate : ids)
+            if (id == candidate)
+                return true;
+
+        return false;
+    }
+
+    bool onlyNumberCharacters (const juce::String& text)
+    {
+        return text.containsOnly ("0123456789-.eE ");
+    }
+
+    const juce::String rateId { "lfo1Rate" };
+    const juce::String syncId { "lfo1Sync" };
+
+    constexpr int defaultWidth = 87;
+    constexpr int defaultHeight = 22;
+    constexpr double dragPixels = 200.0;
+    constexpr double fineDragPixels = 2000.0;
+    constexpr float minimumValueFontHeight = 8.0f;
+} // namespace
+
+juce::String formatParameterValue (const juce::String& id, double x)
+{
+    if (id == "filterCutoff")
+    {
+        if (std::abs (x) < 1000.0)
+            return juce::String (juce::roundToInt (x)) + " Hz";
+
+        return fixed (x / 1000.0, 2) + " kHz";
+    }
+
+    if (id == rateId)
+        return fixed (x, 2) + " Hz";
+
+    if (id == "lfoSyncBpm")
+        return generalForm (x);
+
+    if (isAnyOf (id, { "drive", "driveGain", "outputGain", "osc1Level", "osc2Level", "subLevel", "noiseLevel" }))
+        return formatLevelDb (x);
+
+    if (id == "filterEnvAmount")
+        return (x < 0.0 ? minusSign() : juce::String ("+")) + fixed (std::abs (x), 1) + " dB";
+
+    if (id == "osc2Detune")
+        return signedMagnitude (x, fixed (std::abs (x), 1)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xa2"));
+
+    if (id == "osc2DetuneHz")
+        return signedMagnitude (x, fixed (std::abs (x), 1)) + " Hz";
+
+    if (isAnyOf (id, { "osc2PhaseOffset", "lfo1Phase" }))
+        return signedMagnitude (x, generalForm (std::abs (x))) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+
+    if (id.endsWith ("Attack") || id.endsWith ("Decay") || id.endsWith ("Release"))
+        return formatEnvelopeTime (x);
+
+    if (id.endsWith ("Sustain") || isAnyOf (id, { "lfo1Depth", "osc1DcwDepth", "osc2DcwDepth", "subDcwDepth" }))
+        return formatPercent (x);
+
+    if (id == "filterReso")
+        return fixed (x, 2);
+
+    if (isAnyOf (id, { "oscDrift", "osc1PulseWidth", "osc2PulseWidth", "velToDrive", "velToFilterEnv" }))
+        return formatPercent (x);
+
+    if (id == "glideTime")
+        return formatEnvelopeTime (x);
+
+    if (id == "noiseRouting")
+        return formatPercent (x);
+
+    if (id.startsWith ("mod") && id.endsWith ("Amount"))
+        return formatModAmount (x);
+
+    return {};
+}
+
+//==============================================================================
+void ValueChip::ParamListener::parameterChanged (const juce::String&, float)
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ValueChip> (chip)]
+    {
+        if (safe != nullptr)
+            safe->repaint();
+    });
+}
+
+//==============================================================================
+ValueChip::ValueChip()
+{
+    setSize (defaultWidth, defaultHeight);
+    setWantsKeyboardFocus (true);
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    setHelpText ("Drag vertically, use arrow keys, or double-click to type a value.");
+}
+
+ValueChip::ValueChip (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, const juce::String& captionText)
+    : ValueChip()
+{
+    bind (tree, parameterId, captionText);
+}
+
+ValueChip::~ValueChip()
+{
+    unregisterListener();
+    inlineEditor.reset();
+    listener.reset();
+}
+
+void ValueChip::unregisterListener()
+{
+    if (state != nullptr && listener != nullptr)
+        for (const auto& id : listenedIds)
+            state->removeParameterListener (id, listener.get());
+}
+
+void ValueChip::bind (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, const juce::String& captionText)
+{
+    unregisterListener();
+
+    state = &tree;
+    paramId = parameterId;
+    parameter = tree.getParameter (parameterId);
+
+    caption = captionText;
+    listenedIds.clear();
+    setTitle (captionText.isNotEmpty() ? captionText : parameterId);
+
+    if (listener == nullptr)
+        listener = std::make_unique<ParamListener> (*this);
+
+    if (parameterId.isNotEmpty())
+    {
+        tree.addParameterListener (parameterId, listener.get());
+        listenedIds.add (parameterId);
+
+        if (parameterId == rateId)
+        {
+            tree.addParameterListener (syncId, listener.get());
+            listenedIds.add (syncId);
+        }
+    }
+
+    repaint();
+}
+
+void ValueChip::setCaption (const juce::String& text)
+{
+    caption = text;
+    setTitle (text);
+    repaint();
+}
+
+void ValueChip::setFallbackText (const juce::String& text)
+{
+    fallbackText = text;
+    setDescription (text);
+    repaint();
+}
+
+//==============================================================================
+bool ValueChip::isSwitch() const
+{
+    return dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+}
+
+juce::AudioParameterChoice* ValueChip::asChoice() const
+{
+    return dynamic_cast<juce::AudioParameterChoice*> (parameter);
+}
+
+double ValueChip::realValue() const
+{
+    const auto& range = parameter->getNormalisableRange();
+    return (double) range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
+}
+
+juce::String ValueChip::displayText() const
+{
+    if (parameter == nullptr)
+        return fallbackText;
+
+    if (auto* choice = asChoice())
+    {
+        const auto index = juce::roundToInt (choice->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
+        return juce::isPositiveAndBelow (index, choice->choices.size()) ? choice->choices[index].toUpperCase() : juce::String();
+    }
+
+    if (isSwitch())
+        return parameter->getValue() >= 0.5f ? "ON" : "OFF";
+
+    if (paramId == rateId && state != nullptr)
+    {
+        if (auto* sync = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (syncId)); sync != nullptr && sync->getIndex() == 1)
+            return lfoSyncDivisions[(size_t) lfoSyncDivisionIndex (parameter->getValue())].label;
+    }
+
+    const auto x = realValue();
+
+    if (auto text = formatParameterValue (paramId, x); text.isNotEmpty())
+        return text;
+
+    const auto own = parameter->getCurrentValueAsText();
+
+    if (own.isEmpty() || onlyNumberCharacters (own))
+        return fixed (x, 2);
+
+    return own;
+}
+
+int ValueChip::preferredWidth() const
+{
+    auto width = caption.isNotEmpty() ? textWidth (6, caption) + 16 : 8;
+    const auto text = displayText();
+
+    if (text.isNotEmpty())
+        width += (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), text));
+
+    return width + 2;
+}
+
+//==============================================================================
+void ValueChip::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto bounds = juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h);
+
+    paintChipBackground (g, bounds, hover || dropHover, dragging, false,
+                         juce::Component::getCurrentlyFocusedComponent() == this, isEnabled());
+
+    if (dropHover)
+    {
+        g.setColour (Palette::accentWash);
+        g.fillRoundedRectangle (bounds, 2.0f);
+        g.setColour (Palette::modBlue);
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax ((float) w - 1.0f, 0.0f), juce::jmax ((float) h - 1.0f, 0.0f), 2.0f, 1.5f);
+    }
+
+    if (! (inlineEditor != nullptr && inlineEditor->isVisible()))
+    {
+        const auto tw = juce::jmax (w - 8, 0);
+        const auto text = displayText();
+        auto valueFont = makeFont (5);
+        const auto measure = [&] { return (int) std::ceil (juce::GlyphArrangement::getStringWidth (valueFont, text)); };
+        const auto cw = caption.isNotEmpty() ? textWidth (6, caption) : 0;
+        auto vw = measure();
+
+        juce::Rectangle<int> valueArea (4, 0, tw, h);
+
+        if (caption.isNotEmpty() && vw + 8 + cw <= tw)
+        {
+            const auto b = juce::jmin (cw + 8, tw);
+            g.setFont (makeFont (6));
+            g.setColour (Palette::textPrimary);
+            g.drawText (styledText (6, caption), juce::Rectangle<int> (4, 0, b, h), juce::Justification::centredLeft, true);
+            valueArea = { 4 + b, 0, tw - b, h };
+        }
+        else if (vw > tw && text.isNotEmpty())
+        {
+            while (vw > tw && valueFont.getHeight() > minimumValueFontHeight)
+            {
+                valueFont.setHeight (juce::jmax (valueFont.getHeight() - 0.5f, minimumValueFontHeight));
+                vw = measure();
+            }
+        }
+
+        g.setFont (valueFont);
+        g.setColour (isEnabled() ? Palette::textBright : Palette::textDisabled);
+        g.drawText (text, valueArea, juce::Justification::centredLeft, true);
+    }
+
+    if (modSourceId.isNotEmpty())
+    {
+        g.setColour (modSourceColour);
+        g.fillRect (2, h - 2, w - 4, 2);
+    }
+}
+
+//==============================================================================
+void ValueChip::writeNormalisedAsGesture (float normalised)
+{
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+}
+
+void ValueChip::toggleSwitch()
+{
+    writeNormalisedAsGesture (parameter->getValue() >= 0.5f ? 0.0f : 1.0f);
+}
+
+void ValueChip::nudgeNormalised (double delta)
+{
+    writeNormalisedAsGesture ((float) juce::jlimit (0.0, 1.0, (double) parameter->getValue() + delta));
+}
+
+void ValueChip::stepChoice (int step)
+{
+    auto* choice = asChoice();
+    const auto n = choice->choices.size();
+
+    if (n <= 0)
+        return;
+
+    const auto current = juce::roundToInt (choice->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
+    const auto next = juce::jlimit (0, n - 1, current + step);
+
+    if (next != current)
+        writeNormalisedAsGesture (choice->convertTo0to1 ((float) next));
+}
+
+//==============================================================================
+void ValueChip::mouseEnter (const juce::MouseEvent&)
+{
+    hover = true;
+    repaint();
+}
+
+void ValueChip::mouseExit (const juce::MouseEvent&)
+{
+    hover = false;
+    repaint();
+}
+
+void ValueChip::mouseDown (const juce::MouseEvent& e)
+{
+    if (parameter == nullptr)
+        return;
+
+    grabKeyboardFocus();
+
+    if (isSwitch())
+    {
+        toggleSwitch();
+    }
+    else
+    {
+        dragging = true;
+        dragStartY = juce::roundToInt (e.position.y);
+        dragStartValue = (double) parameter->getValue();
+        parameter->beginChangeGesture();
+    }
+
+    repaint();
+}
+
+void ValueChip::mouseDrag (const juce::MouseEvent& e)
+{
+    if (parameter == nullptr || ! dragging)
+        return;
+
+    const auto pixels = (e.mods.isShiftDown() || e.mods.isCtrlDown()) ? fineDragPixels : dragPixels;
+    const auto value = dragStartValue + ((double) dragStartY - (double) e.position.y) / pixels;
+    parameter->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, value));
+}
+
+void ValueChip::mouseUp (const juce::MouseEvent&)
+{
+    if (parameter == nullptr || ! dragging)
+        return;
+
+    dragging = false;
+    parameter->endChangeGesture();
+    repaint();
+}
+
+void ValueChip::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (parameter != nullptr)
+        beginInlineEdit();
+}
+
+void ValueChip::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (parameter != nullptr)
+        nudgeNormalised ((double) wheel.deltaY * 0.01);
+}
+
+bool ValueChip::keyPressed (const juce::KeyPress& key)
+{
+    if (parameter == nullptr)
+        return false;
+
+    const auto code = key.getKeyCode();
+
+    if (code == juce::KeyPress::spaceKey)
+    {
+        if (isSwitch())
+        {
+            toggleSwitch();
+            repaint();
+        }
+        else
+        {
+            beginInlineEdit();
+        }
+
+        return true;
+    }
+
+    if (code == juce::KeyPress::returnKey)
+    {
+        beginInlineEdit();
+        return true;
+    }
+
+    int step = 0;
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey)
+        step = -1;
+    else if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        step = 1;
+    else
+        return false;
+
+    if (asChoice() != nullptr)
+        stepChoice (step);
+    else
+        nudgeNormalised (step * (key.getModifiers().isShiftDown() ? 0.001 : 0.01));
+
+    repaint();
+    return true;
+}
+
+void ValueChip::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void ValueChip::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+void ValueChip::resized()
+{
+    if (inlineEditor != nullptr)
+        inlineEditor->setBounds (inlineEditorBounds());
+}
+
+//==============================================================================
+juce::Rectangle<int> ValueChip::inlineEditorBounds() const
+{
+    return { 4, 2, juce::jmax (getWidth() - 8, 0), juce::jmax (getHeight() - 4, 0) };
+}
+
+void ValueChip::beginInlineEdit()
+{
+    inlineEditor.reset();
+    inlineEditor = std::make_unique<juce::TextEditor>();
+
+    auto& editor = *inlineEditor;
+    editor.setFont (makeFont (5));
+    editor.setColour (juce::TextEditor::backgroundColourId, Palette::surface);
+    editor.setColour (juce::TextEditor::textColourId, Palette::textBright);
+    editor.setColour (juce::TextEditor::outlineColourId, Palette::accentBright);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accentBright);
+    editor.setBorder (juce::BorderSize<int> (1, 4, 1, 4));
+
+    // The field is as small as the chip: no indent beyond the border, and
+    // the text centred in the height that is left.
+    editor.setIndents (0, 0);
+    editor.setJustification (juce::Justification::centredLeft);
+    editor.setEscapeAndReturnKeysConsumed (true);
+
+    editor.setText (parameter != nullptr ? fixed (realValue(), 4) : juce::String(), false);
+    editor.selectAll();
+    editor.setBounds (inlineEditorBounds());
+
+    // These run from messages the editor posts to itself, after its own key
+    // or focus handling has returned, so they may delete it.
+    editor.onReturnKey = [this] { commitInlineEdit(); };
+    editor.onFocusLost = [this] { commitInlineEdit(); };
+    editor.onEscapeKey = [this] { cancelInlineEdit(); };
+
+    addAndMakeVisible (editor);
+    editor.grabKeyboardFocus();
+}
+
+void ValueChip::commitInlineEdit()
+{
+    if (inlineEditor == nullptr || parameter == nullptr)
+    {
+        inlineEditor.reset();
+        return;
+    }
+
+    const auto typed = inlineEditor->getText().trim().getDoubleValue();
+
+    // "nan" and "inf" read as numbers but are no value: like a cancel.
+    if (std::isfinite (typed))
+    {
+        const auto& range = parameter->getNormalisableRange();
+        const auto real = juce::jlimit ((double) range.start, (double) range.end, typed);
+        writeNormalisedAsGesture (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 ((float) real)));
+    }
+
+    inlineEditor.reset();
+    repaint();
+}
+
+void ValueChip::cancelInlineEdit()
+{
+    inlineEditor.reset();
+    repaint();
+}
+
+//==============================================================================
+bool ValueChip::isInterestedInDragSource (const SourceDetails& details)
+{
+    return details.description.isString() && details.description.toString().isNotEmpty();
+}
+
+void ValueChip::itemDragEnter (const SourceDetails&)
+{
+    dropHover = true;
+    repaint();
+}
+
+void ValueChip::itemDragExit (const SourceDetails&)
+{
+    dropHover = false;
+    repaint();
+}
+
+void ValueChip::itemDropped (const SourceDetails& details)
+{
+    dropHover = false;
+    bool assigned = false;
+
+    if (details.description.isString() && state != nullptr)
+    {
+        const auto id = details.description.toString();
+        const auto destination = matrix::destinationIndexFor (paramId);
+        const auto source = matrix::sourceIndexFor (id);
+        assigned = matrix::assignModulation (*state, source, destination);
+
+        if (assigned)
+        {
+            modSourceId = id;
+            modSourceColour = sourceColour (id);
+        }
+    }
+
+    if (! assigned)
+    {
+        modSourceId = {};
+        modSourceColour = {};
+    }
+
+    repaint();
+}
+
+} // namespace vorlaps::ui::widgets
