@@ -49,10 +49,10 @@ TEST (EditorScreenshot, WholeEditorAtEveryScale)
 
     // Places in base points, and the colour they show under the grain.
     const struct { const char* what; juce::Point<int> at; juce::Colour colour; } probes[] {
-        { "header panel",          { 550, 32 },  Palette::panel },
+        { "header between parts",  { 520, 32 },  Palette::background },
         { "gap under the header",  { 550, 68 },  Palette::background },
         { "left page margin",      { 4, 372 },   Palette::background },
-        { "oscillator 1 card",     { 150, 170 }, Palette::panel },
+        { "oscillator 1 card",     { 150, 84 },  Palette::panel },
         { "filter panel",          { 580, 300 }, Palette::panel },
         { "column gap",            { 292, 300 }, Palette::background },
         { "free space, column 3",  { 980, 572 }, Palette::background },

@@ -132,7 +132,7 @@ TEST_F (SingleCanvasViewTest, PaintsBackgroundPanelsAndTheButtonBody)
 
     EXPECT_TRUE (channelsNear (image.getPixelAt (4, 300), Palette::background, 0));      // left margin
     EXPECT_TRUE (channelsNear (image.getPixelAt (292, 300), Palette::background, 0));    // column gap
-    EXPECT_TRUE (channelsNear (image.getPixelAt (100, 100), Palette::panel, 0));         // oscillator card
+    EXPECT_TRUE (channelsNear (image.getPixelAt (200, 12), Palette::panel, 0));          // oscillator card header
     EXPECT_TRUE (channelsNear (image.getPixelAt (8, 100), Palette::hairline, 2));        // its left edge
     EXPECT_TRUE (channelsNear (image.getPixelAt (1000, 500), Palette::background, 0));   // free space in column 3
     EXPECT_TRUE (channelsNear (image.getPixelAt (880, 546), Palette::surface, 0));       // matrix button body

@@ -2,25 +2,28 @@
 
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
-#include "ui/widgets/BlankPanel.h"
+#include "processor/PluginProcessor.h"
+#include "ui/widgets/OscCard.h"
+#include "ui/widgets/SectionCards.h"
+#include "ui/widgets/VoiceStrips.h"
 
 namespace vorlaps::ui::views
 {
 
-SingleCanvasView::SingleCanvasView (VorlapsAudioProcessor&)
+SingleCanvasView::SingleCanvasView (VorlapsAudioProcessor& processor)
 {
-    const auto makePanel = [] (const char* name) { return std::make_unique<widgets::BlankPanel> (name); };
+    auto& tree = processor.apvts;
 
-    osc1Card = makePanel ("osc 1");
-    osc2Card = makePanel ("osc 2");
-    detuneBar = makePanel ("detune");
-    subStrip = makePanel ("sub");
-    noiseStrip = makePanel ("noise");
-    filterPanel = makePanel ("filter");
-    driveCard = makePanel ("drive");
-    lfoCard = makePanel ("lfo");
-    envelopeSources = makePanel ("envelope sources");
-    midiSources = makePanel ("midi sources");
+    osc1Card = std::make_unique<widgets::OscCard> (processor, 1);
+    osc2Card = std::make_unique<widgets::OscCard> (processor, 2);
+    detuneBar = std::make_unique<widgets::DetuneBar> (tree);
+    subStrip = std::make_unique<widgets::SubStrip> (tree);
+    noiseStrip = std::make_unique<widgets::NoiseStrip> (tree);
+    filterPanel = std::make_unique<widgets::VoiceFilterPanel> (tree, processor);
+    driveCard = std::make_unique<widgets::DriveCard> (tree);
+    lfoCard = std::make_unique<widgets::LfoCard> (tree);
+    envelopeSources = std::make_unique<widgets::EnvelopeSourceList> (tree);
+    midiSources = std::make_unique<widgets::MidiSourceGrid> (tree);
     matrixButton = std::make_unique<MatrixButton>();
 
     matrixButton->onClick = [this]
@@ -29,9 +32,10 @@ SingleCanvasView::SingleCanvasView (VorlapsAudioProcessor&)
             onOpenMatrix();
     };
 
-    for (auto* child : { osc1Card.get(), osc2Card.get(), detuneBar.get(), subStrip.get(), noiseStrip.get(),
-                         filterPanel.get(), driveCard.get(), lfoCard.get(), envelopeSources.get(),
-                         midiSources.get(), static_cast<juce::Component*> (matrixButton.get()) })
+    for (auto* child : std::initializer_list<juce::Component*> { osc1Card.get(), osc2Card.get(), detuneBar.get(),
+                                                                 subStrip.get(), noiseStrip.get(), filterPanel.get(),
+                                                                 driveCard.get(), lfoCard.get(), envelopeSources.get(),
+                                                                 midiSources.get(), matrixButton.get() })
         addAndMakeVisible (child);
 }
 

@@ -37,7 +37,10 @@ public:
 
     std::function<void()> onOpenMatrix;
 
-    // Section cards, in the order of the columns from the top.
+    // Section cards, in the order of the columns from the top: OscCard,
+    // OscCard, DetuneBar, SubStrip, NoiseStrip, VoiceFilterPanel, DriveCard,
+    // LfoCard, EnvelopeSourceList, MidiSourceGrid (ui/widgets/OscCard.h,
+    // VoiceStrips.h, SectionCards.h).
     std::unique_ptr<juce::Component> osc1Card;
     std::unique_ptr<juce::Component> osc2Card;
     std::unique_ptr<juce::Component> detuneBar;

@@ -1,0 +1,70 @@
+#include "UiTestSupport.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/Editor.h"
+#include "ui/look/Palette.h"
+#include "ui/views/SingleCanvasView.h"
+
+#include <cstdlib>
+
+using namespace vorlaps::ui;
+using namespace vorlaps::ui::test;
+using vorlaps::ui::views::SingleCanvasView;
+
+namespace
+{
+    // $VORLAPS_SCREENSHOT_DIR, else "screenshots" in the working folder.
+    juce::File screenshotFolder()
+    {
+        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
+            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
+
+        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    }
+} // namespace
+
+// The synth page with all its cards, as the editor shows it at scale 1.0.
+TEST (SynthPageScreenshot, WholePageWithItsCards)
+{
+    VorlapsAudioProcessor processor;
+    Editor::VorlapsLookAndFeel lookAndFeel;
+    SingleCanvasView page (processor);
+    page.setLookAndFeel (&lookAndFeel);
+    page.setSize (1100, 568);
+    pumpMessages();
+
+    const auto image = render (page);
+    page.setLookAndFeel (nullptr);
+
+    const auto folder = screenshotFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("synth-page.png");
+    file.deleteFile();
+
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat png;
+        ASSERT_TRUE (png.writeImageToStream (image, out));
+    }
+
+    EXPECT_GT (file.getSize(), 0);
+
+    // Page background in the margins and gaps, panels where the cards are.
+    const struct { const char* what; juce::Point<int> at; juce::Colour colour; } probes[] {
+        { "left margin",              { 4, 300 },    Palette::background },
+        { "gap under oscillator 1",   { 150, 204 },  Palette::background },
+        { "oscillator 1 header",      { 200, 12 },   Palette::panel },
+        { "oscillator 2 header",      { 200, 260 },  Palette::panel },
+        { "gap under the scope",      { 580, 260 },  Palette::background },
+        { "filter panel",             { 580, 268 },  Palette::panel },
+        { "drive card",               { 580, 506 },  Palette::panel },
+        { "LFO card",                 { 1000, 14 },  Palette::panel },
+        { "free space in column 3",   { 1000, 500 }, Palette::background },
+        { "matrix button body",       { 880, 546 },  Palette::surface },
+    };
+
+    for (const auto& p : probes)
+        EXPECT_TRUE (channelsNear (image.getPixelAt (p.at.x, p.at.y), p.colour, 0))
+            << p.what << ": " << describe (image.getPixelAt (p.at.x, p.at.y));
+}

@@ -1,0 +1,409 @@
+#include "WidgetTestSupport.h"
+
+#include "ui/look/Palette.h"
+#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/OscCard.h"
+#include "ui/widgets/ValueChip.h"
+
+#include <thread>
+
+using namespace vorlaps::ui;
+using namespace vorlaps::ui::test;
+using vorlaps::ui::widgets::KnobWidget;
+using vorlaps::ui::widgets::OscCard;
+using vorlaps::ui::widgets::ValueChip;
+using vorlaps::ui::widgets::WaveCell;
+using vorlaps::ui::widgets::waveDescription;
+using vorlaps::ui::widgets::waveIconPath;
+
+namespace
+{
+    using Bounds = juce::Rectangle<int>;
+
+    // The two oscillator cards of the synth page at its size.
+    class OscCardTest : public ::testing::Test
+    {
+    protected:
+        OscCardTest()
+        {
+            card1.setSize (280, 200);
+            card2.setSize (280, 200);
+        }
+
+        static std::vector<bool> cellStates (const OscCard& card)
+        {
+            std::vector<bool> states;
+
+            for (const auto& cell : card.waveCells)
+                states.push_back (cell->getToggleState());
+
+            return states;
+        }
+
+        static std::vector<bool> onlyCell (int wave)
+        {
+            std::vector<bool> states (8, false);
+
+            if (wave >= 0 && wave < 8)
+                states[(size_t) wave] = true;
+
+            return states;
+        }
+
+        VorlapsAudioProcessor processor;
+        OscCard card1 { processor, 1 };
+        OscCard card2 { processor, 2 };
+        ParameterRecorder recorder { processor };
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (OscCardTest, LayoutAtTheSynthPageSize)
+{
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (card1.waveCells[(size_t) k]->getBounds(), Bounds (8 + 33 * k, 28, 29, 28)) << "cell " << k;
+
+    EXPECT_EQ (card1.envelopeRow->getBounds(), Bounds (8, 60, 264, 28));
+
+    const Bounds envelopeChips[] { { 8, 92, 63, 20 }, { 75, 92, 63, 20 }, { 142, 92, 63, 20 }, { 209, 92, 63, 20 } };
+    const Bounds knobs[] { { 23, 116, 52, 52 }, { 113, 116, 52, 52 }, { 204, 116, 52, 52 } };
+    const Bounds knobChips[] { { 8, 172, 82, 20 }, { 98, 172, 82, 20 }, { 188, 172, 84, 20 } };
+    const KnobWidget* knobWidgets[] { card1.dcwKnob.get(), card1.levelKnob.get(), card1.driftKnob.get() };
+
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (card1.envelopeChips[i]->getBounds(), envelopeChips[i]) << "envelope chip " << i;
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (knobWidgets[i]->getBounds(), knobs[i]) << "knob " << i;
+        EXPECT_EQ (card1.knobChips[i]->getBounds(), knobChips[i]) << "knob chip " << i;
+    }
+
+    // The second card lays out the same.
+    EXPECT_EQ (card2.levelKnob->getBounds(), card1.levelKnob->getBounds());
+}
+
+TEST_F (OscCardTest, NarrowAndEmptyCardsKeepEverythingInside)
+{
+    // A card narrower than its margins: nothing gets a negative size.
+    for (const auto& [w, h] : { std::pair { 10, 200 }, std::pair { 280, 30 }, std::pair { 0, 0 }, std::pair { 100, 100 } })
+    {
+        card1.setSize (w, h);
+
+        for (auto* child : card1.getChildren())
+        {
+            EXPECT_GE (child->getWidth(), 0) << w << " x " << h;
+            EXPECT_GE (child->getHeight(), 0) << w << " x " << h;
+        }
+    }
+
+    // A short card keeps the rows above at their places and gives the knob row what is left.
+    card1.setSize (280, 150);
+    EXPECT_EQ (card1.envelopeChips[0]->getBounds(), Bounds (8, 92, 63, 20));
+    EXPECT_EQ (card1.knobChips[0]->getBounds(), Bounds (8, 122, 82, 20));
+    EXPECT_EQ (card1.dcwKnob->getBounds(), Bounds (48, 116, 2, 2));
+}
+
+TEST_F (OscCardTest, ControlsCaptionsAndParameters)
+{
+    const struct { OscCard* card; const char* prefix; } cards[] { { &card1, "osc1" }, { &card2, "osc2" } };
+
+    for (const auto& c : cards)
+    {
+        SCOPED_TRACE (c.prefix);
+        const juce::String prefix (c.prefix);
+
+        EXPECT_EQ (c.card->paramPrefix, prefix);
+
+        const char* envelopeSuffixes[] { "DcwAttack", "DcwDecay", "DcwSustain", "DcwRelease" };
+        const char* envelopeCaptions[] { "A", "D", "S", "R" };
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (c.card->envelopeChips[i]->caption, envelopeCaptions[i]);
+            EXPECT_EQ (c.card->envelopeChips[i]->paramId, prefix + envelopeSuffixes[i]);
+        }
+
+        const struct { const ValueChip* chip; const char* caption; juce::String id; } chips[] {
+            { c.card->knobChips[0].get(), "DCW", prefix + "DcwDepth" },
+            { c.card->knobChips[1].get(), "LVL", prefix + "Level" },
+            { c.card->knobChips[2].get(), "DRIFT", "oscDrift" },
+        };
+
+        for (const auto& chip : chips)
+        {
+            EXPECT_EQ (chip.chip->caption, chip.caption);
+            EXPECT_EQ (chip.chip->paramId, chip.id);
+        }
+
+        const struct { const KnobWidget* knob; const char* title; int sizeClass; bool bipolar; } knobs[] {
+            { c.card->dcwKnob.get(), "DCW", 0, false },
+            { c.card->levelKnob.get(), "LEVEL", 2, false },
+            { c.card->driftKnob.get(), "DRIFT", 0, true },
+        };
+
+        for (const auto& k : knobs)
+        {
+            EXPECT_EQ (k.knob->getTitle(), k.title);
+            EXPECT_EQ (k.knob->sizeClass, k.sizeClass);
+            EXPECT_EQ (k.knob->bipolar, k.bipolar);
+            EXPECT_FALSE (k.knob->modulated);
+            EXPECT_FALSE (k.knob->showsText) << "the chips under the knobs carry the texts";
+        }
+    }
+}
+
+TEST_F (OscCardTest, KnobsFollowTheirParametersAndTurnInOneGesture)
+{
+    const struct { const char* what; KnobWidget* knob; const char* id; float value; } cases[] {
+        { "card 1 DCW",   card1.dcwKnob.get(),   "osc1DcwDepth", 0.25f },
+        { "card 1 LEVEL", card1.levelKnob.get(), "osc1Level",    -12.0f },
+        { "card 2 DCW",   card2.dcwKnob.get(),   "osc2DcwDepth", 0.75f },
+        { "card 2 LEVEL", card2.levelKnob.get(), "osc2Level",    -3.0f },
+        { "card 1 DRIFT", card1.driftKnob.get(), "oscDrift",     0.6f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setReal (processor, c.id, c.value);
+        EXPECT_NEAR (c.knob->getValue(), c.value, 1.0e-4);
+
+        recorder.clear();
+        const auto before = processor.apvts.getParameter (c.id)->getValue();
+        dragBy (*c.knob, { 26.0f, 26.0f }, { 26.0f, 6.0f });   // 20 px up: a tenth of the range
+
+        EXPECT_NEAR (processor.apvts.getParameter (c.id)->getValue(), juce::jmin (before + 0.1f, 1.0f), 1.0e-4f);
+        EXPECT_EQ (recorder.gestures (c.id), 1);
+        EXPECT_EQ (recorder.writes (c.id), recorder.totalWrites()) << "only its own parameter";
+        EXPECT_TRUE (recorder.allWritesInsideGestures());
+    }
+}
+
+TEST_F (OscCardTest, BothCardsShowAndWriteTheOneDrift)
+{
+    setReal (processor, "oscDrift", 0.2f);
+    EXPECT_NEAR (card1.driftKnob->getValue(), 0.2, 1.0e-5);
+    EXPECT_NEAR (card2.driftKnob->getValue(), 0.2, 1.0e-5);
+
+    dragBy (*card2.driftKnob, { 26.0f, 26.0f }, { 26.0f, 6.0f });
+    const auto written = realValue (processor, "oscDrift");
+    EXPECT_NE (written, 0.2f);
+    EXPECT_NEAR (card1.driftKnob->getValue(), written, 1.0e-5);
+
+    pumpMessages();
+    EXPECT_EQ (card1.knobChips[2]->displayText(), card2.knobChips[2]->displayText());
+}
+
+TEST_F (OscCardTest, DroppedSourcesTargetEachKnobsDestination)
+{
+    const struct { const char* what; KnobWidget* knob; int destination; } cases[] {
+        { "card 1 DCW",   card1.dcwKnob.get(),   4 },
+        { "card 2 DCW",   card2.dcwKnob.get(),   5 },
+        { "card 1 LEVEL", card1.levelKnob.get(), 8 },
+        { "card 2 LEVEL", card2.levelKnob.get(), 9 },
+        { "card 1 DRIFT", card1.driftKnob.get(), 16 },
+        { "card 2 DRIFT", card2.driftKnob.get(), 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (int n = 1; n <= 4; ++n)
+            setSlot (processor, n, 0, 0, 0.0f);
+
+        ASSERT_TRUE (c.knob->isInterestedInDragSource (dropOf ("velocity")));
+        c.knob->itemDropped (dropOf ("velocity"));
+
+        EXPECT_EQ (slot (processor, 1).source, 1);
+        EXPECT_EQ (slot (processor, 1).destination, c.destination);
+    }
+}
+
+//==============================================================================
+TEST_F (OscCardTest, WaveCellsShowTheWaveOfTheirOwnOscillator)
+{
+    setReal (processor, "osc1Wave", 3.0f);
+    setReal (processor, "osc2Wave", 6.0f);
+    pumpMessages();
+
+    EXPECT_EQ (cellStates (card1), onlyCell (3));
+    EXPECT_EQ (cellStates (card2), onlyCell (6));
+
+    // Each card's cells form their own radio group.
+    EXPECT_NE (card1.waveGroupId, card2.waveGroupId);
+    EXPECT_EQ (card2.waveGroupId, card1.waveGroupId + 1);
+
+    for (const auto& cell : card1.waveCells)
+        EXPECT_EQ (cell->getRadioGroupId(), card1.waveGroupId);
+}
+
+TEST_F (OscCardTest, ClickingACellWritesItsWaveInOneGesture)
+{
+    setReal (processor, "osc1Wave", 0.0f);
+    setReal (processor, "osc2Wave", 0.0f);
+    pumpMessages();
+    recorder.clear();
+
+    card2.waveCells[1]->triggerClick();
+    pumpMessages();
+
+    EXPECT_EQ (choiceIndex (processor, "osc2Wave"), 1);
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("osc2Wave")->getValue(), 0.125f);
+    EXPECT_EQ (recorder.gestures ("osc2Wave"), 1);
+    EXPECT_EQ (recorder.writes ("osc2Wave"), 1);
+    EXPECT_EQ (recorder.writes ("osc1Wave"), 0);
+    EXPECT_TRUE (recorder.allWritesInsideGestures());
+
+    EXPECT_EQ (cellStates (card2), onlyCell (1));
+    EXPECT_EQ (cellStates (card1), onlyCell (0));
+}
+
+TEST_F (OscCardTest, ClickingTheCellThatIsOnWritesNothing)
+{
+    setReal (processor, "osc1Wave", 4.0f);
+    pumpMessages();
+    recorder.clear();
+
+    card1.waveCells[4]->triggerClick();
+    pumpMessages();
+
+    EXPECT_EQ (recorder.totalGestures(), 0);
+    EXPECT_EQ (recorder.totalWrites(), 0);
+    EXPECT_EQ (cellStates (card1), onlyCell (4));
+}
+
+TEST_F (OscCardTest, PwmHasNoCellAndAnyCellLeavesIt)
+{
+    setReal (processor, "osc1Wave", 8.0f);
+    pumpMessages();
+    EXPECT_EQ (cellStates (card1), onlyCell (8));   // none on
+
+    recorder.clear();
+    card1.waveCells[0]->triggerClick();   // even the saw, the default of a fresh refresh
+    pumpMessages();
+
+    EXPECT_EQ (choiceIndex (processor, "osc1Wave"), 0);
+    EXPECT_EQ (recorder.gestures ("osc1Wave"), 1);
+    EXPECT_EQ (cellStates (card1), onlyCell (0));
+}
+
+TEST_F (OscCardTest, ChangesFromAnotherThreadReachTheCellsOnTheMessageThread)
+{
+    setReal (processor, "osc2Wave", 0.0f);
+    pumpMessages();
+
+    std::thread host ([this] { setReal (processor, "osc2Wave", 5.0f); });
+    host.join();
+
+    // The listener only posted the refresh.
+    EXPECT_EQ (cellStates (card2), onlyCell (0));
+    pumpMessages();
+    EXPECT_EQ (cellStates (card2), onlyCell (5));
+}
+
+TEST (OscCard, ARefreshStillQueuedWhenTheCardGoesDoesNothing)
+{
+    VorlapsAudioProcessor processor;
+
+    {
+        OscCard card (processor, 1);
+        setReal (processor, "osc1Wave", 2.0f);   // posts a refresh
+    }
+
+    pumpMessages();   // runs it with the card gone
+    SUCCEED();
+}
+
+TEST_F (OscCardTest, AppliedStateUpdatesTheCells)
+{
+    auto state = processor.apvts.copyState();
+    setReal (processor, "osc1Wave", 7.0f);
+    pumpMessages();
+    ASSERT_EQ (cellStates (card1), onlyCell (7));
+
+    processor.apvts.replaceState (state);
+    pumpMessages();
+    EXPECT_EQ (cellStates (card1), onlyCell (choiceIndex (processor, "osc1Wave")));
+}
+
+//==============================================================================
+TEST (WaveCell, ConstructionSettings)
+{
+    WaveCell cell (5);
+    EXPECT_EQ (cell.wave, 5);
+    EXPECT_EQ (cell.getWidth(), 36);
+    EXPECT_EQ (cell.getHeight(), 28);
+    EXPECT_EQ (cell.getName(), juce::String());
+    EXPECT_TRUE (cell.getClickingTogglesState());
+    EXPECT_TRUE (cell.getWantsKeyboardFocus());
+    EXPECT_EQ (cell.getTooltip(), waveDescription (5));
+}
+
+TEST (WaveCell, DescriptionsOfTheWaves)
+{
+    const auto dash = utf8 ("\xe2\x80\x94");
+    const juce::String expected[] {
+        "Sawtooth " + dash + " bright, classic",
+        "Square " + dash + " hollow, woody",
+        "Pulse " + dash + " narrow, nasal",
+        "Short pulse " + dash + " thin, buzzy",
+        "Half sine " + dash + " soft, dark",
+        "Resonant saw " + dash + " vocal, formant-y",
+        "Resonant triangle " + dash + " chimey, glassy",
+        "Resonant trapezoid " + dash + " hollow formant",
+        "Pulse-width modulation " + dash + " band-limited rect, duty via PW knob",
+    };
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (waveDescription (i), expected[i]) << i;
+
+    EXPECT_EQ (waveDescription (-1), juce::String());
+    EXPECT_EQ (waveDescription (9), juce::String());
+}
+
+TEST (WaveCell, IconsFillTheirBoxAndUnknownWavesDrawTheSaw)
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        const auto box = waveIconPath (i).getBounds();
+        EXPECT_FLOAT_EQ (box.getX(), 0.0f) << i;
+        EXPECT_FLOAT_EQ (box.getRight(), 28.0f) << i;
+        EXPECT_GE (box.getY(), 0.5f) << i;
+        EXPECT_LE (box.getBottom(), 8.5f) << i;
+    }
+
+    EXPECT_EQ (&waveIconPath (0), &waveIconPath (0));
+    EXPECT_EQ (&waveIconPath (-1), &waveIconPath (0));
+    EXPECT_EQ (&waveIconPath (9), &waveIconPath (0));
+    EXPECT_NE (&waveIconPath (8), &waveIconPath (0));
+
+    // The saw: up the ramp and back, top to bottom of the box.
+    EXPECT_EQ (waveIconPath (0).getBounds(), juce::Rectangle<float> (0.0f, 0.5f, 28.0f, 8.0f));
+}
+
+TEST (WaveCell, PaintsTheIconBrighterWhenOn)
+{
+    WaveCell cell (1);
+    cell.setSize (29, 28);
+
+    auto brightest = [] (const juce::Image& image)
+    {
+        float best = 0.0f;
+
+        for (int y = 3; y < 25; ++y)
+            for (int x = 3; x < 26; ++x)
+                best = juce::jmax (best, image.getPixelAt (x, y).getBrightness());
+
+        return best;
+    };
+
+    const auto off = brightest (render (cell));
+    cell.setToggleState (true, juce::dontSendNotification);
+    const auto on = brightest (render (cell));
+
+    // A stroke is drawn (far lighter than the chip body), and lighter still when on.
+    EXPECT_GT (off, Palette::surface.getBrightness() + 0.3f);
+    EXPECT_GT (on, off);
+}

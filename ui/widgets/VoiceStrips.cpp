@@ -1,0 +1,449 @@
+#include "ui/widgets/VoiceStrips.h"
+
+#include "ui/look/ChipPainter.h"
+#include "ui/look/Palette.h"
+#include "ui/look/TextStyles.h"
+#include "ui/widgets/ChoiceDropdown.h"
+#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/ValueChip.h"
+
+#include <cmath>
+
+namespace vorlaps::ui::widgets
+{
+
+namespace
+{
+    void drawLabel (juce::Graphics& g, int style, const juce::String& text, juce::Rectangle<int> area,
+                    juce::Justification justification = juce::Justification::centredLeft)
+    {
+        g.setFont (makeFont (style));
+        g.drawText (styledText (style, text), area, justification, true);
+    }
+
+    std::unique_ptr<KnobWidget> makeLevelKnob (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                               std::unique_ptr<juce::SliderParameterAttachment>& attachment)
+    {
+        auto knob = std::make_unique<KnobWidget> (0, false, false);
+        knob->hideText();
+        knob->setLabel ("LEVEL");
+
+        if (auto* parameter = tree.getParameter (parameterId))
+            attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, *knob, tree.undoManager);
+
+        return knob;
+    }
+
+    constexpr int stripMargin = 8;
+} // namespace
+
+//==============================================================================
+NoiseStrip::NoiseStrip (juce::AudioProcessorValueTreeState& t)
+    : tree (t)
+{
+    // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
+    setMouseClickGrabsKeyboardFocus (false);
+
+    colourDropdown = std::make_unique<ChoiceDropdown> (tree, "noiseColour", "Noise colour");
+    addAndMakeVisible (*colourDropdown);
+
+    routingBar = std::make_unique<RoutingBar> (*this);
+    addAndMakeVisible (*routingBar);
+
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    levelKnob = makeLevelKnob (tree, "noiseLevel", attachment);
+    addAndMakeVisible (*levelKnob);
+
+    levelChip = std::make_unique<ValueChip> (tree, "noiseLevel", "LVL");
+    addAndMakeVisible (*levelChip);
+    levelAttachment = std::move (attachment);
+
+    routingListener = std::make_unique<RoutingListener> (*this);
+    tree.addParameterListener ("noiseRouting", routingListener.get());
+
+    refreshRouting();
+}
+
+NoiseStrip::~NoiseStrip()
+{
+    tree.removeParameterListener ("noiseRouting", routingListener.get());
+}
+
+void NoiseStrip::refreshRouting()
+{
+    auto* raw = tree.getRawParameterValue ("noiseRouting");
+
+    if (raw == nullptr || routingBar == nullptr)
+        return;
+
+    routingBar->value = juce::jlimit (0.0f, 1.0f, raw->load());
+    routingBar->repaint();
+}
+
+void NoiseStrip::RoutingListener::parameterChanged (const juce::String&, float)
+{
+    juce::Component::SafePointer<NoiseStrip> safe (strip);
+
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (auto* s = safe.getComponent())
+            s->refreshRouting();
+    });
+}
+
+void NoiseStrip::paint (juce::Graphics& g)
+{
+    paintSectionPanel (g, getLocalBounds().toFloat());
+
+    const auto iw = juce::jmax (getWidth() - 16, 0);
+    g.setColour (Palette::textPrimary);
+    drawLabel (g, 2, "NOISE", { stripMargin, 0, juce::jmin (iw, 56), getHeight() });
+}
+
+void NoiseStrip::resized()
+{
+    const auto iw = juce::jmax (getWidth() - 16, 0);
+    const auto ih = juce::jmax (getHeight() - 16, 0);
+
+    juce::Rectangle<int> free (stripMargin, 0, iw, getHeight());
+    free.removeFromLeft (juce::jmin (iw, 56));
+    free.removeFromLeft (8);
+
+    const auto dw = juce::jmax (96, colourDropdown->preferredWidth());
+    const auto taken = juce::jmin (free.getWidth(), dw);
+    colourDropdown->setBounds (free.getX() + (taken - dw) / 2, (ih - 20) / 2 + 8, dw, 20);
+    free.removeFromLeft (taken);
+    free.removeFromLeft (8);
+
+    const auto cw = juce::jmin (free.getWidth(), juce::jmax (76, levelChip->preferredWidth()));
+    levelChip->setBounds (free.getRight() - cw, (ih - 20) / 2 + 8, cw, 20);
+    free.removeFromRight (cw);
+    free.removeFromRight (8);
+
+    levelKnob->setBounds (free.getRight() - 40, ih / 2 - 12, 40, 40);
+    free.removeFromRight (48);
+
+    routingBar->setBounds (free.getX(), (ih - 16) / 2 + 8, free.getWidth(), 16);
+}
+
+void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setColour (Palette::well);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 2.0f);
+    g.setColour (Palette::hairline);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 2.0f, 1.0f);
+
+    g.setColour (Palette::accent);
+    g.fillRoundedRectangle (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f) * value, juce::jmax (h - 4.0f, 0.0f), 1.0f);
+
+    g.setColour (Palette::textPrimary);
+    const juce::Rectangle<int> textArea (4, 0, juce::jmax (getWidth() - 8, 0), getHeight());
+    drawLabel (g, 6, "PRE", textArea, juce::Justification::centredLeft);
+    drawLabel (g, 6, "POST", textArea, juce::Justification::centredRight);
+}
+
+void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e) { writeFromMouse (e); }
+void NoiseStrip::RoutingBar::mouseDrag (const juce::MouseEvent& e) { writeFromMouse (e); }
+
+void NoiseStrip::RoutingBar::writeFromMouse (const juce::MouseEvent& e)
+{
+    const auto normalised = juce::jlimit (0.0f, 1.0f, e.position.x / (float) juce::jmax (getWidth(), 1));
+
+    if (auto* parameter = strip->tree.getParameter ("noiseRouting"))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
+    }
+}
+
+//==============================================================================
+SubStrip::SubStrip (juce::AudioProcessorValueTreeState& t)
+    : tree (t)
+{
+    // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
+    setMouseClickGrabsKeyboardFocus (false);
+
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    levelKnob = makeLevelKnob (tree, "subLevel", attachment);
+    addAndMakeVisible (*levelKnob);
+
+    levelChip = std::make_unique<ValueChip> (tree, "subLevel", "LVL");
+    addAndMakeVisible (*levelChip);
+    levelAttachment = std::move (attachment);
+}
+
+SubStrip::~SubStrip() = default;
+
+void SubStrip::paint (juce::Graphics& g)
+{
+    paintSectionPanel (g, getLocalBounds().toFloat());
+
+    const auto iw = juce::jmax (getWidth() - 16, 0);
+    const auto column = juce::jmin (iw, 70);
+    const auto half = getHeight() / 2;
+
+    g.setColour (Palette::textPrimary);
+    drawLabel (g, 2, "SUB", { stripMargin, 0, column, half });
+    drawLabel (g, 6, juce::String::fromUTF8 ("\xe2\x88\x92" "1 OCT"), { stripMargin, half, column, getHeight() - half });
+}
+
+void SubStrip::resized()
+{
+    const auto iw = juce::jmax (getWidth() - 16, 0);
+    const auto ih = juce::jmax (getHeight() - 16, 0);
+
+    juce::Rectangle<int> free (stripMargin, 0, iw, getHeight());
+    free.removeFromLeft (juce::jmin (iw, 70));
+    free.removeFromLeft (8);
+
+    const auto x = free.getX();
+    const auto width = free.getWidth();
+    const auto cw = juce::jmin (width, juce::jmax (76, levelChip->preferredWidth()));
+
+    levelChip->setBounds (x + width - cw, (ih - 20) / 2 + 8, cw, 20);
+    levelKnob->setBounds (x + (width - cw) - juce::jmin (width - cw, 8) - 40, ih / 2 - 12, 40, 40);
+}
+
+//==============================================================================
+DetuneBar::DetuneBar (juce::AudioProcessorValueTreeState& t)
+    : tree (t),
+      parameter (t.getParameter ("osc2Detune"))
+{
+    // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
+    setMouseClickGrabsKeyboardFocus (false);
+
+    listener = std::make_unique<ParamListener> (*this);
+
+    if (parameter != nullptr)
+        tree.addParameterListener ("osc2Detune", listener.get());
+
+    chip = std::make_unique<ValueChip>();
+    chip->setCaption ({});
+    chip->setFallbackText (formatCents (currentCents()));
+    addAndMakeVisible (*chip);
+
+    setSize (280, 32);
+    setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+}
+
+DetuneBar::~DetuneBar()
+{
+    if (parameter != nullptr)
+        tree.removeParameterListener ("osc2Detune", listener.get());
+}
+
+void DetuneBar::ParamListener::parameterChanged (const juce::String&, float)
+{
+    juce::Component::SafePointer<DetuneBar> safe (bar);
+
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (auto* b = safe.getComponent())
+            b->repaint();
+    });
+}
+
+double DetuneBar::currentCents() const
+{
+    if (parameter == nullptr)
+        return 0.0;
+
+    const auto& range = parameter->getNormalisableRange();
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
+}
+
+void DetuneBar::setCents (double cents)
+{
+    if (parameter == nullptr || ! std::isfinite (cents))
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto clamped = juce::jlimit ((double) range.start, (double) range.end, cents);
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 ((float) clamped)));
+}
+
+juce::String DetuneBar::formatCents (double cents)
+{
+    const auto rounded = std::isfinite (cents) ? (long long) std::nearbyint (cents) : 0LL;
+    const auto cent = juce::String::fromUTF8 (" \xc2\xa2");
+
+    if (rounded == 0)
+        return "0" + cent;
+
+    return (rounded > 0 ? "+" : "") + juce::String (rounded) + cent;
+}
+
+void DetuneBar::resized()
+{
+    const auto x = getWidth() >= 56 ? getWidth() - 56 : (getWidth() - 56) / 2;
+    chip->setBounds (x, (getHeight() - 22) / 2, 56, 22);
+
+    if (inlineEditor != nullptr)
+        inlineEditor->setBounds (4, 5, juce::jmax (getWidth() - 72, 0), juce::jmax (getHeight() - 10, 0));
+}
+
+void DetuneBar::paint (juce::Graphics& g)
+{
+    const auto c = juce::jmax (getWidth() - 64, 0);
+    const auto tw = (float) juce::jmax (c - 8, 0);
+    const auto th = (float) juce::jmax (getHeight() - 10, 0);
+
+    g.setColour (Palette::surface);
+    g.fillRoundedRectangle (4.0f, 5.0f, tw, th, 2.0f);
+    g.setColour (Palette::hairline.withAlpha ((juce::uint8) 0x52));
+    g.drawRoundedRectangle (4.5f, 5.5f, juce::jmax (tw - 1.0f, 0.0f), juce::jmax (th - 1.0f, 0.0f), 2.0f, 1.0f);
+
+    g.setColour (Palette::textPrimary);
+    drawLabel (g, 6, "DETUNE", { 8, 0, juce::jmax (c - 16, 0), getHeight() });
+
+    const auto cx = tw / 2.0f + 4.0f;
+    const auto cy = th / 2.0f + 5.0f;
+    g.fillRect (juce::Rectangle<float> (cx - 0.5f, cy - (th - 3.0f) / 2.0f, 1.0f, th - 3.0f));
+
+    const auto v = currentCents();
+    double p = 0.0;
+
+    if (parameter != nullptr)
+    {
+        const auto& range = parameter->getNormalisableRange();
+        const double s = range.start, e = range.end;
+
+        if (e - s > 0.0)
+            p = juce::jlimit (-1.0, 1.0, (v - (s + (e - s) / 2.0)) / ((e - s) / 2.0));
+    }
+
+    const auto half = tw / 2.0f - 2.0f;
+    const auto offset = (float) p * half;
+
+    g.setColour (Palette::accent);
+
+    if (p >= 0.0)
+        g.fillRoundedRectangle (cx, cy - 2.5f, offset, 5.0f, 2.5f);
+    else
+        g.fillRoundedRectangle (cx + offset, cy - 2.5f, -offset, 5.0f, 2.5f);
+
+    const juce::Rectangle<float> thumb (cx + offset - 6.0f, cy - 6.0f, 12.0f, 12.0f);
+    g.fillEllipse (thumb);
+    g.setColour (Palette::panel);
+    g.drawEllipse (thumb, 2.0f);
+
+    // Only a changed text is handed on: the chip repaints when given one.
+    if (const auto text = formatCents (v); text != chip->fallbackText)
+        chip->setFallbackText (text);
+}
+
+void DetuneBar::mouseDown (const juce::MouseEvent& e)
+{
+    if (parameter == nullptr)
+        return;
+
+    dragging = true;
+    dragStartX = e.getPosition().x;
+    dragStartValue = parameter->getValue();
+    parameter->beginChangeGesture();
+    repaint();
+}
+
+void DetuneBar::mouseDrag (const juce::MouseEvent& e)
+{
+    if (parameter == nullptr || ! dragging)
+        return;
+
+    const auto travel = getWidth() - juce::jmin (getWidth(), 64) - 8;
+
+    if (travel > 0)
+    {
+        const auto value = dragStartValue + (double) (e.getPosition().x - dragStartX) / (double) travel;
+        parameter->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, value));
+    }
+}
+
+void DetuneBar::mouseUp (const juce::MouseEvent&)
+{
+    if (parameter == nullptr || ! dragging)
+        return;
+
+    dragging = false;
+    parameter->endChangeGesture();
+    repaint();
+}
+
+void DetuneBar::mouseDoubleClick (const juce::MouseEvent&)
+{
+    beginInlineEdit();
+}
+
+void DetuneBar::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto v = currentCents();
+    parameter->beginChangeGesture();
+    setCents (v + wheel.deltaY);
+    parameter->endChangeGesture();
+}
+
+void DetuneBar::beginInlineEdit()
+{
+    if (parameter == nullptr)
+        return;
+
+    inlineEditor.reset();
+    inlineEditor = std::make_unique<juce::TextEditor>();
+
+    auto& editor = *inlineEditor;
+    editor.setFont (makeFont (5));
+    editor.setColour (juce::TextEditor::backgroundColourId, Palette::surface);
+    editor.setColour (juce::TextEditor::textColourId, Palette::textBright);
+    editor.setColour (juce::TextEditor::outlineColourId, Palette::accentBright);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accentBright);
+    editor.setBorder (juce::BorderSize<int> (1, 4, 1, 4));
+    editor.setText (juce::String ((long long) std::nearbyint (currentCents())), false);
+    editor.selectAll();
+    editor.setEscapeAndReturnKeysConsumed (true);
+
+    // These run from messages the editor posts to itself, after its own key
+    // or focus handling has returned, so they may delete it.
+    editor.onReturnKey = [this] { commitInlineEdit(); };
+    editor.onFocusLost = [this] { commitInlineEdit(); };
+    editor.onEscapeKey = [this] { cancelInlineEdit(); };
+
+    addAndMakeVisible (editor);
+    resized();
+    editor.grabKeyboardFocus();
+}
+
+void DetuneBar::commitInlineEdit()
+{
+    if (inlineEditor == nullptr || parameter == nullptr)
+    {
+        inlineEditor.reset();
+        return;
+    }
+
+    const auto typed = inlineEditor->getText().getDoubleValue();
+
+    // "nan" and "inf" read as numbers but are no value: they change nothing.
+    if (std::isfinite (typed))
+    {
+        parameter->beginChangeGesture();
+        setCents (typed);
+        parameter->endChangeGesture();
+    }
+
+    inlineEditor.reset();
+    repaint();
+}
+
+void DetuneBar::cancelInlineEdit()
+{
+    inlineEditor.reset();
+    repaint();
+}
+
+} // namespace vorlaps::ui::widgets
