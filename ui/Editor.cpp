@@ -5,6 +5,8 @@
 #include "ui/look/Palette.h"
 #include "ui/widgets/EditorRequestHook.h"
 
+#include <BinaryData.h>
+
 namespace vorlaps::ui
 {
 
@@ -45,6 +47,7 @@ Editor::Editor (VorlapsAudioProcessor& p)
     content.addChildComponent (*browse);
     content.addChildComponent (matrixSlideOut);
     matrixSlideOut.setWantsKeyboardFocus (true);
+    matrixSlideOut.onClose = [this] { showView (synthView); };
 
     content.addChildComponent (settingsPanel);
     settingsPanel.onClose = [this] { showView (synthView); };
@@ -67,9 +70,52 @@ Editor::Editor (VorlapsAudioProcessor& p)
     setSize (size.x, size.y);
     layoutContent();
 
+    header.onBrowse = [this] { showView (browserView); };
+    header.onPrevious = [this] { selectPresetByIndex (currentPresetIndex - 1); };
+    header.onNext = [this] { selectPresetByIndex (currentPresetIndex + 1); };
+
+    auto& strip = header.presetStrip;
+    strip.onRename = [this] (juce::String name) { renamePreset (name); };
+    strip.onSave = [this] { savePreset (false); };
+    strip.onSaveAs = [this] { savePreset (true); };
+    strip.onLoadFromFile = [this] { loadPresetFromFile(); };
+    strip.onRevealFolder = [] { revealUserPresetFolder(); };
+
+    confirmReplace = [] (const juce::File& file, std::function<void (bool)> answer)
+    {
+        const auto options = juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                 .withTitle ("Replace preset?")
+                                 .withMessage ("A preset file named \"" + file.getFileName()
+                                               + "\" already exists. Replace it?")
+                                 .withButton ("Replace")
+                                 .withButton ("Cancel");
+
+        juce::AlertWindow::showAsync (options, [answer] (int result) { answer (result == 1); });
+    };
+
+    reportSaveFailure = [] (const juce::File& file)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset",
+                                                "The preset could not be written to\n" + file.getFullPathName());
+    };
+
     matrix::editorRequestHook() = RequestHandler { this };
 
+    {
+        juce::String source;
+
+        {
+            const juce::ScopedLock lock (processor.presetLock);
+            source = processor.presetSource;
+        }
+
+        if (source.startsWith ("factory:"))
+            syncPresetIndex (source.substring (8));
+    }
+
     lastPresetDirty = processor.presetDirty.load();
+    refreshPresetStrip();
     showView (synthView);
     startTimer (timerIntervalMs);
 }
@@ -77,6 +123,7 @@ Editor::Editor (VorlapsAudioProcessor& p)
 Editor::~Editor()
 {
     stopTimer();
+    saveDialog.reset();
     removeMouseListener (this);
     setLookAndFeel (nullptr);
 
@@ -178,7 +225,10 @@ void Editor::timerCallback()
     const bool dirty = processor.presetDirty.load();
 
     if (dirty != lastPresetDirty)
+    {
         lastPresetDirty = dirty;
+        refreshPresetStrip();
+    }
 }
 
 void Editor::mouseDown (const juce::MouseEvent& e)
@@ -250,6 +300,295 @@ void Editor::resized()
 
     matrixSlideOut.setBounds (matrixSlideOutBounds);
     settingsPanel.setBounds (settingsPanelBounds);
+}
+
+//==============================================================================
+const presets::Catalogue::Entry* Editor::entryAt (int position) const
+{
+    int count = 0;
+
+    for (const auto& category : catalogue.categories)
+        for (const auto& entry : category.entries)
+            if (++count == position)
+                return &entry;
+
+    return nullptr;
+}
+
+namespace
+{
+    // Whether an element read from a file holds a preset: at least one PARAM
+    // that names a parameter of the tree. Anything else would change no
+    // sound, yet would be taken for a loaded preset.
+    bool holdsPreset (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& tree)
+    {
+        for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
+            if (tree.getParameter (param->getStringAttribute ("id")) != nullptr)
+                return true;
+
+        return false;
+    }
+} // namespace
+
+void Editor::selectPresetByIndex (int index)
+{
+    const auto n = catalogue.totalEntries();
+
+    if (catalogue.categories.empty() || n <= 0)
+        return;
+
+    const auto i = index < 1 ? 1 : juce::jmin (index, n);
+    const auto* entry = entryAt (i);
+
+    if (entry == nullptr)
+        return;
+
+    bool applied = false;
+
+    if (entry->available)
+    {
+        int size = 0;
+        const auto resource = presets::Catalogue::resourceNameFor (entry->xml);
+
+        if (const char* data = BinaryData::getNamedResource (resource.toRawUTF8(), size); data != nullptr && size > 0)
+        {
+            if (auto xml = juce::parseXML (juce::String::fromUTF8 (data, size)); xml != nullptr && holdsPreset (*xml, processor.apvts))
+            {
+                processor.applyStateXml (*xml);
+                applied = true;
+            }
+        }
+    }
+
+    currentPresetIndex = i;
+
+    if (applied)
+    {
+        processor.setPresetInfo (entry->displayName, "factory:" + entry->xml);
+    }
+    else
+    {
+        // Nothing was loaded: the entry is not claimed as the source of the sound.
+        {
+            const juce::ScopedLock lock (processor.presetLock);
+            processor.presetName = {};
+            processor.presetSource = {};
+        }
+
+        processor.presetDirty.store (false);
+    }
+
+    refreshPresetStrip();
+}
+
+void Editor::selectPresetById (const juce::String& id)
+{
+    syncPresetIndex (id);
+    processor.setPresetInfo (displayNameForId (id), "factory:" + id);
+    refreshPresetStrip();
+}
+
+void Editor::syncPresetIndex (const juce::String& id)
+{
+    int count = 0;
+
+    for (const auto& category : catalogue.categories)
+    {
+        for (const auto& entry : category.entries)
+        {
+            ++count;
+
+            if (entry.xml == id)
+            {
+                currentPresetIndex = count;
+                return;
+            }
+        }
+    }
+}
+
+juce::String Editor::displayNameForId (const juce::String& id) const
+{
+    for (const auto& category : catalogue.categories)
+        for (const auto& entry : category.entries)
+            if (entry.xml == id)
+                return entry.displayName;
+
+    return {};
+}
+
+void Editor::refreshPresetStrip()
+{
+    const auto count = juce::jmax (1, catalogue.totalEntries());
+    header.presetStrip.setPresetPosition (currentPresetIndex, count);
+
+    juce::String name;
+
+    {
+        const juce::ScopedLock lock (processor.presetLock);
+        name = processor.presetName;
+    }
+
+    if (name.isEmpty())
+        if (const auto* entry = entryAt (currentPresetIndex))
+            name = entry->displayName;
+
+    // What the strip shows is what the timer compares with: an action that
+    // cleared the flag must not hide the next change from it.
+    lastPresetDirty = processor.presetDirty.load();
+
+    if (lastPresetDirty && name.isNotEmpty())
+        name += widgets::PresetNavStrip::modifiedMarker;
+
+    header.presetStrip.setPresetName (name);
+}
+
+void Editor::renamePreset (const juce::String& name)
+{
+    {
+        const juce::ScopedLock lock (processor.presetLock);
+        processor.presetName = name;
+    }
+
+    refreshPresetStrip();
+}
+
+//==============================================================================
+void Editor::savePreset (bool askForName)
+{
+    const auto folder = userPresetFolder();
+
+    juce::String name;
+
+    {
+        const juce::ScopedLock lock (processor.presetLock);
+        name = processor.presetName;
+    }
+
+    if (name.isEmpty())
+        name = "untitled";
+
+    if (! askForName)
+    {
+        writePresetFile (folder, name);
+        return;
+    }
+
+    saveDialogFolder = folder;
+    saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
+                                                      juce::MessageBoxIconType::NoIcon, nullptr);
+    saveDialog->addTextEditor ("name", name, "Preset name:");
+    saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // The answer counts only while the editor and this very dialog still exist.
+    auto finished = [safe = juce::Component::SafePointer<Editor> (this), dialog = saveDialog.get()] (int result)
+    {
+        if (safe != nullptr && safe->saveDialog.get() == dialog)
+            safe->saveDialogFinished (result);
+    };
+
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
+}
+
+void Editor::saveDialogFinished (int result)
+{
+    if (result == 1 && saveDialog != nullptr)
+    {
+        const auto name = saveDialog->getTextEditorContents ("name").trim();
+
+        if (name.isNotEmpty())
+            writePresetFile (saveDialogFolder, name);
+    }
+
+    saveDialog.reset();
+}
+
+bool Editor::writePresetFile (const juce::File& folder, const juce::String& name)
+{
+    const auto file = folder.getChildFile (presetFileName (name) + ".xml");
+
+    juce::String source;
+
+    {
+        const juce::ScopedLock lock (processor.presetLock);
+        source = processor.presetSource;
+    }
+
+    // The current preset's own file is saved over without asking; any other
+    // preset's file only when the user agrees.
+    const bool ownFile = source.startsWith ("user:") && juce::File (source.substring (5)) == file;
+
+    if (file.exists() && ! ownFile && confirmReplace)
+    {
+        confirmReplace (file, [safe = juce::Component::SafePointer<Editor> (this), file, name] (bool replace)
+                        {
+                            if (replace && safe != nullptr)
+                                safe->writeConfirmed (file, name);
+                        });
+        return false;
+    }
+
+    return writeConfirmed (file, name);
+}
+
+bool Editor::writeConfirmed (const juce::File& file, const juce::String& name)
+{
+    auto xml = processor.captureStateXml();
+
+    if (xml == nullptr)
+        return false;
+
+    xml->setAttribute ("displayName", name);
+
+    if (! file.replaceWithText (xml->toString()))
+    {
+        // The preset keeps its identity and its modified mark: nothing was saved.
+        if (reportSaveFailure)
+            reportSaveFailure (file);
+
+        return false;
+    }
+
+    processor.setPresetInfo (name, "user:" + file.getFullPathName());
+    refreshPresetStrip();
+    return true;
+}
+
+void Editor::loadPresetFromFile()
+{
+    const auto folder = userPresetFolder();
+    auto chooser = std::make_shared<juce::FileChooser> ("Load Vorlaps preset", folder, "*.xml");
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe = juce::Component::SafePointer<Editor> (this), chooser] (const juce::FileChooser& fc)
+                          {
+                              if (safe != nullptr)
+                                  safe->loadPresetFile (fc);
+                          });
+}
+
+void Editor::loadPresetFile (const juce::FileChooser& chooser)
+{
+    loadPresetFile (chooser.getResult());
+}
+
+void Editor::loadPresetFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    const auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || ! holdsPreset (*xml, processor.apvts))
+        return;
+
+    processor.applyStateXml (*xml);
+
+    const auto name = xml->hasAttribute ("displayName") ? xml->getStringAttribute ("displayName")
+                                                         : file.getFileNameWithoutExtension();
+
+    processor.setPresetInfo (name, "user:" + file.getFullPathName());
+    refreshPresetStrip();
 }
 
 } // namespace vorlaps::ui

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "presets/Catalogue.h"
 #include "processor/PluginProcessor.h"
+#include "ui/Header.h"
 #include "ui/SettingsFile.h"
+#include "ui/panels/MatrixSlideOut.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/panels/StatusFooter.h"
 #include "ui/views/SingleCanvasView.h"
@@ -85,14 +88,49 @@ public:
     // The 96 x 96 grain laid over the whole editor, made from a fixed seed.
     static juce::Image makeGrainTexture();
 
+    // Preset actions.
+    void selectPresetByIndex (int index);
+    void selectPresetById (const juce::String& id);
+    void syncPresetIndex (const juce::String& id);
+    juce::String displayNameForId (const juce::String& id) const;
+    void refreshPresetStrip();
+    void renamePreset (const juce::String& name);
+    void savePreset (bool askForName);
+    void saveDialogFinished (int result);
+    void loadPresetFromFile();
+    void loadPresetFile (const juce::FileChooser& chooser);
+    void loadPresetFile (const juce::File& file);
+
+    // Writes the current sound as the user preset `name` in `folder` and, once
+    // the file is written, makes it the current preset. Another preset's file
+    // is replaced only after the user agrees (confirmReplace). Returns whether
+    // the file was written by this call; a failed write leaves the current
+    // preset as it was and is reported through reportSaveFailure.
+    bool writePresetFile (const juce::File& folder, const juce::String& name);
+
+    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
+
+    // The name dialog while "Save preset as" asks; null otherwise.
+    juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
+
+    // Asks whether an existing preset file may be replaced and calls back
+    // with the answer (never after the editor is gone). Replaceable, so that
+    // the question can be answered without a window.
+    std::function<void (const juce::File& file, std::function<void (bool replace)> answer)> confirmReplace;
+
+    // Tells the user that a preset file could not be written. Replaceable
+    // like confirmReplace.
+    std::function<void (const juce::File& file)> reportSaveFailure;
+
     VorlapsAudioProcessor& processor;
     VorlapsLookAndFeel lookAndFeel;
+    presets::Catalogue catalogue { presets::Catalogue::loadFromManifest() };
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::Component content;
-    widgets::BlankPanel header { "header" };
+    Header header { processor.apvts };
     widgets::StatusFooter footer;
     widgets::SettingsPanel settingsPanel;
-    widgets::BlankPanel matrixSlideOut { "matrix" };
+    widgets::MatrixSlideOut matrixSlideOut { processor };
     std::unique_ptr<views::SingleCanvasView> canvas;
     std::unique_ptr<widgets::BlankPanel> browse;
 
@@ -107,8 +145,14 @@ private:
         void operator() (int) const;
     };
 
+    const presets::Catalogue::Entry* entryAt (int position) const;
+    bool writeConfirmed (const juce::File& file, const juce::String& name);
+
     int currentView = synthView;
+    int currentPresetIndex = 1;
     bool lastPresetDirty = false;
+    std::unique_ptr<juce::AlertWindow> saveDialog;
+    juce::File saveDialogFolder;
     juce::Image grainTexture;
     float displayScale = 1.0f;
     std::shared_ptr<SettingsFile> settingsFile;

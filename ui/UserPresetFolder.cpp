@@ -1,13 +1,60 @@
 #include "ui/UserPresetFolder.h"
 
+#include <cwctype>
+#include <mutex>
+
 namespace vorlaps::ui
 {
 
+namespace
+{
+    struct FolderSettings
+    {
+        std::mutex mutex;
+        juce::File location;                                  // empty: the default
+        std::function<void (const juce::File&)> revealer;     // empty: the file manager
+    };
+
+    FolderSettings& folderSettings()
+    {
+        static FolderSettings s;
+        return s;
+    }
+} // namespace
+
+juce::File defaultUserPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Vorlaps")
+        .getChildFile ("User");
+}
+
+void setUserPresetFolderLocation (const juce::File& folder)
+{
+    auto& s = folderSettings();
+    const std::scoped_lock lock (s.mutex);
+    s.location = folder;
+}
+
+void setUserPresetFolderRevealer (std::function<void (const juce::File&)> revealer)
+{
+    auto& s = folderSettings();
+    const std::scoped_lock lock (s.mutex);
+    s.revealer = std::move (revealer);
+}
+
 juce::File userPresetFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                      .getChildFile ("Vorlaps")
-                      .getChildFile ("User");
+    juce::File folder;
+
+    {
+        auto& s = folderSettings();
+        const std::scoped_lock lock (s.mutex);
+        folder = s.location;
+    }
+
+    if (folder == juce::File())
+        folder = defaultUserPresetFolder();
 
     if (! folder.isDirectory())
         (void) folder.createDirectory();
@@ -17,7 +64,48 @@ juce::File userPresetFolder()
 
 void revealUserPresetFolder()
 {
-    userPresetFolder().revealToUser();
+    const auto folder = userPresetFolder();
+
+    std::function<void (const juce::File&)> revealer;
+
+    {
+        auto& s = folderSettings();
+        const std::scoped_lock lock (s.mutex);
+        revealer = s.revealer;
+    }
+
+    if (revealer)
+        revealer (folder);
+    else
+        folder.revealToUser();
+}
+
+juce::String presetFileName (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+
+    if (trimmed.isEmpty())
+        return "preset";
+
+    juce::String result;
+    result.preallocateBytes (trimmed.getNumBytesAsUTF8());
+
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const bool keep = std::iswalnum ((wint_t) c) != 0 || c == ' ' || c == '-' || c == '.' || c == '_';
+        result += keep ? c : (juce::juce_wchar) '_';
+    }
+
+    // Windows keeps these names for devices, whatever follows the first dot.
+    static const juce::StringArray deviceNames { "CON", "PRN", "AUX", "NUL",
+                                                 "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                                 "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+
+    if (deviceNames.contains (result.upToFirstOccurrenceOf (".", false, false).trimEnd(), true))
+        result = "_" + result;
+
+    return result;
 }
 
 } // namespace vorlaps::ui

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace vorlaps::ui
 {
 
@@ -11,5 +13,22 @@ juce::File userPresetFolder();
 
 // Shows the user preset folder (created when missing) in the file manager.
 void revealUserPresetFolder();
+
+// The folder userPresetFolder() names by default.
+juce::File defaultUserPresetFolder();
+
+// Points userPresetFolder() at another folder (an empty juce::File brings
+// back the default).
+void setUserPresetFolderLocation (const juce::File& folder);
+
+// What revealUserPresetFolder() does with the folder: by default
+// juce::File::revealToUser. An empty function brings the default back.
+void setUserPresetFolderRevealer (std::function<void (const juce::File&)> revealer);
+
+// The file name stem of a preset name: the trimmed name with every character
+// other than a letter, a digit, a space, '-', '.' or '_' turned into '_';
+// "preset" when the trimmed name is empty. A stem that Windows reserves for
+// a device ("CON", "nul.x", "COM1" ...) gets a leading '_'.
+juce::String presetFileName (const juce::String& name);
 
 } // namespace vorlaps::ui

@@ -1,0 +1,637 @@
+#include "PresetTestSupport.h"
+#include "widgets/WidgetTestSupport.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/Editor.h"
+#include "ui/UserPresetFolder.h"
+
+#include <BinaryData.h>
+
+using namespace vorlaps::ui;
+using namespace vorlaps::ui::test;
+using vorlaps::presets::Catalogue;
+
+namespace
+{
+    class PresetActionsTest : public ::testing::Test
+    {
+    protected:
+        void TearDown() override
+        {
+            editor.reset();
+            pumpMessages (2);
+        }
+
+        Editor& open()
+        {
+            editor = std::make_unique<Editor> (processor);
+            editor->confirmReplace = [this] (const juce::File& file, std::function<void (bool)> answer)
+            {
+                questions.add (file);
+                pendingAnswer = std::move (answer);
+            };
+            editor->reportSaveFailure = [this] (const juce::File& file) { failures.add (file); };
+            return *editor;
+        }
+
+        auto& strip() { return editor->header.presetStrip; }
+
+        juce::String name() { return processor.getPresetName(); }
+        juce::String source() { return processor.getPresetSource(); }
+        bool dirty() { return processor.presetDirty.load(); }
+
+        // Marks the preset modified and lets the editor's timer see it.
+        void modify (const juce::String& id = "filterCutoff", float value = 1234.0f)
+        {
+            setReal (processor, id, value);
+            ASSERT_TRUE (dirty());
+            ASSERT_TRUE (pumpUntil ([this] { return strip().getPresetName().endsWith (" *"); }));
+        }
+
+        // The values of a preset file as the embedded copy holds them.
+        static std::unique_ptr<juce::XmlElement> factoryXml (const juce::String& xmlName)
+        {
+            int size = 0;
+            const auto* data = BinaryData::getNamedResource (Catalogue::resourceNameFor (xmlName).toRawUTF8(), size);
+            return data != nullptr ? juce::parseXML (juce::String::fromUTF8 (data, size)) : nullptr;
+        }
+
+        // Every parameter of the processor, by id.
+        std::map<juce::String, float> snapshot()
+        {
+            std::map<juce::String, float> values;
+            for (auto* p : processor.parameterList)
+                values[p->getParameterID()] = p->convertFrom0to1 (p->getValue());
+            return values;
+        }
+
+        ScopedSettingsLocation settings;
+        ScopedUserPresetFolder userFolder;
+        VorlapsAudioProcessor processor;
+        std::unique_ptr<Editor> editor;
+
+        juce::Array<juce::File> questions;
+        std::function<void (bool)> pendingAnswer;
+        juce::Array<juce::File> failures;
+    };
+
+    ::testing::AssertionResult matchesFile (VorlapsAudioProcessor& processor, const juce::XmlElement& xml)
+    {
+        for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = param->getStringAttribute ("id");
+            const auto expected = (float) param->getDoubleAttribute ("value");
+            auto* p = processor.apvts.getParameter (id);
+
+            if (p == nullptr)
+                return ::testing::AssertionFailure() << "no parameter " << id;
+
+            const auto actual = p->convertFrom0to1 (p->getValue());
+
+            if (std::abs (actual - p->convertFrom0to1 (p->convertTo0to1 (expected))) > 1.0e-3f * juce::jmax (1.0f, std::abs (expected)))
+                return ::testing::AssertionFailure() << id << " is " << actual << ", file says " << expected;
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+} // namespace
+
+//==============================================================================
+TEST (PresetFileName, Rules)
+{
+    const struct { juce::String name; juce::String stem; } cases[] {
+        { "  My Bass/2  ", "My Bass_2" },
+        { "a:b*c?", "a_b_c_" },
+        { "", "preset" },
+        { "    ", "preset" },
+        { "\t\n", "preset" },
+        { "take 2.5-final_x", "take 2.5-final_x" },
+        { "..", ".." },
+        { "../../etc/passwd", ".._.._etc_passwd" },
+        { "C:\\temp\\x", "C__temp_x" },
+        { "a<b>c|d\"e", "a_b_c_d_e" },
+        { "CON", "_CON" },
+        { "nul.bass", "_nul.bass" },
+        { "com1", "_com1" },
+        { "console", "console" },
+        { "LPT10", "LPT10" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (presetFileName (c.name), c.stem) << c.name;
+}
+
+TEST_F (PresetActionsTest, OpensOnTheFactoryPositionOfTheCurrentPreset)
+{
+    const struct { const char* source; int index; const char* shown; } cases[] {
+        { "", 1, "init" },
+        { "factory:murk.xml", 5, "murk" },
+        { "factory:fm_ghost.xml", 41, "glass ghost" },
+        { "factory:no_such.xml", 1, "init" },
+        { "user:/tmp/murk.xml", 1, "init" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source);
+        processor.setPresetInfo ({}, c.source);
+        open();
+        EXPECT_EQ (editor->getCurrentPresetIndex(), c.index);
+        EXPECT_EQ (strip().getPresetIndex(), c.index);
+        EXPECT_EQ (strip().getPresetCount(), 64);
+        EXPECT_EQ (strip().getPresetName(), c.shown);
+        editor.reset();
+    }
+
+    // The processor's name wins over the catalogue's, with the marker while modified.
+    processor.setPresetInfo ("my murk", "factory:murk.xml");
+    processor.presetDirty = true;
+    open();
+    EXPECT_EQ (strip().getPresetName(), "my murk *");
+}
+
+TEST_F (PresetActionsTest, NextAndPreviousStepThroughTheCatalogueInOrderWithoutWrapping)
+{
+    open();
+    const auto entries = editor->catalogue.allEntries();
+    ASSERT_EQ (entries.size(), 64u);
+
+    for (int i = 2; i <= 64; ++i)
+    {
+        strip().nextButton.triggerClick();
+        pumpMessages (1);
+
+        const auto& entry = *entries[(size_t) i - 1];
+        ASSERT_EQ (editor->getCurrentPresetIndex(), i);
+        EXPECT_EQ (name(), entry.displayName);
+        EXPECT_EQ (source(), "factory:" + entry.xml);
+        EXPECT_FALSE (dirty());
+        EXPECT_EQ (strip().positionText(), juce::String::formatted ("PRESET %02d / 64", i));
+        EXPECT_EQ (strip().getPresetName(), entry.displayName);
+
+        auto xml = factoryXml (entry.xml);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (matchesFile (processor, *xml)) << entry.xml;
+    }
+
+    // Next at the last entry reloads it, replacing the edits.
+    modify ("filterCutoff", 321.0f);
+    strip().nextButton.triggerClick();
+    pumpMessages (1);
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 64);
+    EXPECT_FALSE (dirty());
+    EXPECT_TRUE (matchesFile (processor, *factoryXml (entries.back()->xml)));
+    EXPECT_EQ (strip().getPresetName(), entries.back()->displayName);
+
+    for (int i = 63; i >= 1; --i)
+    {
+        editor->header.onPrevious();
+        ASSERT_EQ (editor->getCurrentPresetIndex(), i);
+        EXPECT_EQ (name(), entries[(size_t) i - 1]->displayName);
+    }
+
+    // Previous at the first entry reloads it.
+    modify ("osc1Level", 0.1f);
+    editor->header.onPrevious();
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 1);
+    EXPECT_EQ (source(), "factory:init_saw.xml");
+    EXPECT_FALSE (dirty());
+    EXPECT_TRUE (matchesFile (processor, *factoryXml ("init_saw.xml")));
+
+    // Out-of-range positions clamp.
+    editor->selectPresetByIndex (1000);
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 64);
+    editor->selectPresetByIndex (-5);
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 1);
+}
+
+TEST_F (PresetActionsTest, ModifiedMarkerFollowsTheDirtyFlag)
+{
+    // Opening the editor changes no parameter.
+    open();
+    pumpMessages (5);
+    EXPECT_FALSE (dirty());
+    EXPECT_EQ (strip().getPresetName(), "init");
+
+    editor->selectPresetByIndex (5);
+    EXPECT_EQ (strip().getPresetName(), "murk");
+
+    modify();
+    EXPECT_EQ (strip().getPresetName(), "murk *");
+
+    editor->savePreset (false);
+    EXPECT_EQ (strip().getPresetName(), "murk");
+    EXPECT_FALSE (dirty());
+
+    // The next change after an action that cleared the flag shows again.
+    modify ("filterCutoff", 2222.0f);
+    EXPECT_EQ (strip().getPresetName(), "murk *");
+
+    editor->selectPresetByIndex (6);
+    EXPECT_EQ (strip().getPresetName(), "vorlap vision");
+    modify ("filterCutoff", 3333.0f);
+    EXPECT_EQ (strip().getPresetName(), "vorlap vision *");
+}
+
+TEST_F (PresetActionsTest, EntriesThatLoadNothingAreNotClaimedAsTheSound)
+{
+    open();
+
+    // A catalogue with an entry whose file is missing and one whose resource
+    // is XML but no preset, around a real one.
+    Catalogue catalogue;
+    catalogue.categories.push_back ({ "x", "X", 3, {} });
+    auto& entries = catalogue.categories.back().entries;
+    entries.push_back ({ "murk.xml", "murk", false, {}, {}, {}, true });
+    entries.push_back ({ "missing.xml", "missing", false, {}, {}, {}, false });
+    entries.push_back ({ "manifest.xml", "not a preset", false, {}, {}, {}, true });
+    editor->catalogue = catalogue;
+
+    editor->selectPresetByIndex (1);
+    EXPECT_EQ (source(), "factory:murk.xml");
+    modify ("filterCutoff", 777.0f);
+    const auto before = snapshot();
+
+    for (int i : { 2, 3 })
+    {
+        SCOPED_TRACE (i);
+        editor->selectPresetByIndex (i);
+        EXPECT_EQ (editor->getCurrentPresetIndex(), i);
+        EXPECT_EQ (name(), "");
+        EXPECT_EQ (source(), "");
+        EXPECT_EQ (snapshot(), before);
+        EXPECT_EQ (strip().getPresetName(), entries[(size_t) i - 1].displayName);
+        EXPECT_EQ (strip().positionText(), "PRESET 0" + juce::String (i) + " / 03");
+    }
+}
+
+TEST_F (PresetActionsTest, BrowserLoadsTakeTheEntrysNameAndPosition)
+{
+    open();
+    editor->selectPresetById ("acid.xml");
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 30);
+    EXPECT_EQ (name(), "acid");
+    EXPECT_EQ (source(), "factory:acid.xml");
+    EXPECT_EQ (strip().getPresetName(), "acid");
+
+    editor->selectPresetById ("unknown.xml");
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 30);
+    EXPECT_EQ (name(), "");
+    EXPECT_EQ (strip().getPresetName(), "acid");   // the catalogue's name at the position
+}
+
+//==============================================================================
+TEST_F (PresetActionsTest, QuickSaveWithoutANameSavesUntitled)
+{
+    open();
+    processor.setPresetInfo ({}, {});
+    editor->savePreset (false);
+
+    const auto file = userFolder.file ("untitled.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("displayName"), "untitled");
+    EXPECT_EQ (name(), "untitled");
+    EXPECT_EQ (source(), "user:" + file.getFullPathName());
+    EXPECT_EQ (strip().getPresetName(), "untitled");
+}
+
+TEST_F (PresetActionsTest, QuickSaveAfterAFactoryPresetMakesItAUserPreset)
+{
+    open();
+    editor->selectPresetByIndex (5);
+    modify ("driveEnabled", 0.0f);
+
+    strip().handleMenuResult (widgets::PresetNavStrip::saveItem);
+
+    const auto file = userFolder.file ("murk.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (source(), "user:" + file.getFullPathName());
+    EXPECT_FALSE (dirty());
+    EXPECT_EQ (strip().getPresetName(), "murk");
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 5);   // saving keeps the factory position
+    EXPECT_TRUE (questions.isEmpty());
+    EXPECT_TRUE (failures.isEmpty());
+
+    // Saving it again replaces its own file without asking.
+    setReal (processor, "filterCutoff", 2000.0f);
+    editor->savePreset (false);
+    EXPECT_TRUE (questions.isEmpty());
+    EXPECT_EQ (userFolder.folder.findChildFiles (juce::File::findFiles, false).size(), 1);
+    EXPECT_TRUE (matchesFile (processor, *juce::parseXML (file)));
+    EXPECT_NEAR (juce::parseXML (file)->getChildByAttribute ("id", "filterCutoff")->getDoubleAttribute ("value"), 2000.0, 0.5);
+}
+
+TEST_F (PresetActionsTest, SavingOverAnotherPresetsFileAsksFirst)
+{
+    open();
+    const auto other = userFolder.file ("murk.xml");
+    ASSERT_TRUE (userFolder.folder.createDirectory());
+    ASSERT_TRUE (other.replaceWithText ("<PARAMS displayName=\"my own murk\"/>"));
+
+    editor->selectPresetByIndex (5);
+    modify();
+    const auto sourceBefore = source();
+
+    // Declined: the other file stays, the preset stays what it was, modified.
+    editor->savePreset (false);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_EQ (questions[0], other);
+    pendingAnswer (false);
+    EXPECT_EQ (other.loadFileAsString(), "<PARAMS displayName=\"my own murk\"/>");
+    EXPECT_EQ (source(), sourceBefore);
+    EXPECT_TRUE (dirty());
+
+    // Agreed: written and taken over.
+    editor->savePreset (false);
+    ASSERT_EQ (questions.size(), 2);
+    pendingAnswer (true);
+    EXPECT_EQ (juce::parseXML (other)->getStringAttribute ("displayName"), "murk");
+    EXPECT_EQ (source(), "user:" + other.getFullPathName());
+    EXPECT_FALSE (dirty());
+
+    // An answer that comes after the editor is gone writes nothing.
+    ASSERT_TRUE (other.replaceWithText ("<PARAMS/>"));
+    processor.setPresetInfo ("murk", "factory:murk.xml");
+    editor->savePreset (false);
+    ASSERT_EQ (questions.size(), 3);
+    auto answer = pendingAnswer;
+    editor.reset();
+    answer (true);
+    EXPECT_EQ (other.loadFileAsString(), "<PARAMS/>");
+    EXPECT_EQ (source(), "factory:murk.xml");
+}
+
+TEST_F (PresetActionsTest, AFailedWriteKeepsThePresetModifiedAndIsReported)
+{
+    open();
+    editor->selectPresetByIndex (5);
+    modify();
+
+    // The folder cannot be made: a file stands where it should be.
+    const auto blocker = userFolder.folder.getParentDirectory().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    setUserPresetFolderLocation (blocker.getChildFile ("User"));
+
+    editor->savePreset (false);
+
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], blocker.getChildFile ("User").getChildFile ("murk.xml"));
+    EXPECT_EQ (name(), "murk");
+    EXPECT_EQ (source(), "factory:murk.xml");
+    EXPECT_TRUE (dirty());
+    EXPECT_EQ (strip().getPresetName(), "murk *");
+
+    setUserPresetFolderLocation (userFolder.folder);
+}
+
+TEST_F (PresetActionsTest, SaveAsAsksForANameAndWritesOnlyAConfirmedOne)
+{
+    tolerateX11Errors();
+    open();
+    editor->selectPresetByIndex (30);
+
+    const struct { int result; const char* typed; const char* file; const char* name; } cases[] {
+        { 0, "cancelled", nullptr, "acid" },
+        { 1, "   ", nullptr, "acid" },
+        { 1, "  My Bass/2  ", "My Bass_2.xml", "My Bass/2" },
+        { 1, "a:b*c?", "a_b_c_.xml", "a:b*c?" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        editor->savePreset (true);
+
+        auto* dialog = editor->getSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), "Save preset");
+        EXPECT_EQ (dialog->getNumButtons(), 2);
+        EXPECT_EQ (dialog->getButton (0)->getButtonText(), "Save");
+        EXPECT_EQ (dialog->getButton (1)->getButtonText(), "Cancel");
+        ASSERT_NE (dialog->getTextEditor ("name"), nullptr);
+        EXPECT_EQ (dialog->getTextEditorContents ("name"), name());
+
+        dialog->getTextEditor ("name")->setText (c.typed);
+        dialog->exitModalState (c.result);
+        ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+
+        if (c.file == nullptr)
+        {
+            EXPECT_EQ (userFolder.folder.findChildFiles (juce::File::findFiles, false).size(), 0);
+            EXPECT_EQ (name(), c.name);
+        }
+        else
+        {
+            const auto file = userFolder.file (c.file);
+            ASSERT_TRUE (file.existsAsFile());
+            EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("displayName"), c.name);
+            EXPECT_EQ (name(), c.name);
+            EXPECT_EQ (source(), "user:" + file.getFullPathName());
+        }
+    }
+
+    // A dialog that replaces an earlier one is not closed by the earlier one's end.
+    editor->savePreset (true);
+    editor->savePreset (true);
+    auto* second = editor->getSaveDialog();
+    pumpMessages (3);
+    EXPECT_EQ (editor->getSaveDialog(), second);
+    second->getTextEditor ("name")->setText ("second");
+    second->exitModalState (1);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+    EXPECT_TRUE (userFolder.file ("second.xml").existsAsFile());
+
+    // The dialog of an editor that is closed goes with it and writes nothing.
+    const auto filesBefore = userFolder.folder.findChildFiles (juce::File::findFiles, false).size();
+    editor->savePreset (true);
+    ASSERT_NE (editor->getSaveDialog(), nullptr);
+    editor.reset();
+    pumpMessages (3);
+    EXPECT_EQ (userFolder.folder.findChildFiles (juce::File::findFiles, false).size(), filesBefore);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (PresetActionsTest, RenameChangesOnlyTheName)
+{
+    open();
+    editor->selectPresetByIndex (5);
+    modify();
+
+    strip().beginRename();
+    strip().getRenameEditor()->setText ("  dark murk ");
+    strip().commitRename();
+
+    EXPECT_EQ (name(), "dark murk");
+    EXPECT_EQ (source(), "factory:murk.xml");
+    EXPECT_TRUE (dirty());
+    EXPECT_EQ (strip().getPresetName(), "dark murk *");
+
+    // A quick save now writes the new name's file.
+    editor->savePreset (false);
+    EXPECT_TRUE (userFolder.file ("dark murk.xml").existsAsFile());
+    EXPECT_FALSE (userFolder.file ("murk.xml").exists());
+}
+
+TEST_F (PresetActionsTest, RevealShowsTheUserFolderCreatingItFirst)
+{
+    open();
+    ASSERT_FALSE (userFolder.folder.exists());
+    strip().handleMenuResult (widgets::PresetNavStrip::revealFolderItem);
+
+    ASSERT_EQ (userFolder.revealed.size(), 1);
+    EXPECT_EQ (userFolder.revealed[0], userFolder.folder);
+    EXPECT_TRUE (userFolder.folder.isDirectory());
+
+    editor->settingsPanel.onRevealFolder();
+    EXPECT_EQ (userFolder.revealed.size(), 2);
+}
+
+//==============================================================================
+TEST_F (PresetActionsTest, WrittenFileFormat)
+{
+    open();
+    editor->selectPresetByIndex (2);   // a factory file that omits six parameters
+    editor->savePreset (false);
+
+    const auto file = userFolder.file ("init pd.xml");
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_NE ((unsigned char) static_cast<const char*> (bytes.getData())[0], 0xEF);   // no byte-order mark
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));                   // CRLF only
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    EXPECT_EQ (xml->getStringAttribute ("displayName"), "init pd");
+
+    // Every parameter, once, with a value.
+    std::set<juce::String> ids;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        EXPECT_TRUE (param->hasAttribute ("value")) << param->getStringAttribute ("id");
+        ids.insert (param->getStringAttribute ("id"));
+    }
+    EXPECT_EQ (ids.size(), processor.parameterList.size());
+    EXPECT_EQ (xml->getNumChildElements(), (int) processor.parameterList.size());
+
+    // JUCE's default text format, exactly.
+    EXPECT_EQ (text, xml->toString());
+}
+
+TEST_F (PresetActionsTest, ReadingASavedFileBackRestoresTheSound)
+{
+    open();
+    editor->selectPresetByIndex (8);
+
+    const struct { const char* id; float value; } edits[] {
+        { "filterCutoff", 1234.0f }, { "driveEnabled", 0.0f }, { "subRouting", 1.0f },
+        { "octave", 4.0f }, { "lfoSyncBpm", 90.0f }, { "glideTime", 0.3f }, { "outputGain", -9.0f },
+    };
+
+    for (const auto& e : edits)
+        setReal (processor, e.id, e.value);
+
+    processor.setPresetName ("round trip");
+    editor->savePreset (false);
+    const auto saved = snapshot();
+    const auto file = userFolder.file ("round trip.xml");
+    ASSERT_TRUE (file.existsAsFile());
+
+    editor->selectPresetByIndex (40);
+    ASSERT_NE (snapshot(), saved);
+
+    editor->loadPresetFile (file);
+    EXPECT_EQ (snapshot(), saved);
+    EXPECT_EQ (name(), "round trip");
+    EXPECT_EQ (source(), "user:" + file.getFullPathName());
+    EXPECT_FALSE (dirty());
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 40);   // loading a file keeps the factory position
+    EXPECT_EQ (strip().getPresetName(), "round trip");
+}
+
+TEST_F (PresetActionsTest, LoadingFilesNamesThePreset)
+{
+    open();
+    editor->selectPresetByIndex (5);
+    ASSERT_TRUE (userFolder.folder.createDirectory());
+
+    const struct { const char* file; const char* root; const char* name; const char* shown; } cases[] {
+        { "Deep Pad.xml", "<PARAMS>", "Deep Pad", "Deep Pad" },
+        { "named.xml", "<PARAMS displayName=\"Night Lead\">", "Night Lead", "Night Lead" },
+        { "empty name.xml", "<PARAMS displayName=\"\">", "", "murk" },
+        { "other root.xml", "<preset>", "other root", "other root" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const juce::String closing = juce::String (c.root).startsWith ("<PARAMS") ? "</PARAMS>" : "</preset>";
+        const auto file = userFolder.file (c.file);
+        ASSERT_TRUE (file.replaceWithText (juce::String (c.root) + "<PARAM id=\"filterCutoff\" value=\"555.0\"/>" + closing));
+        setReal (processor, "filterCutoff", 9000.0f);
+
+        editor->loadPresetFile (file);
+        EXPECT_NEAR (realValue (processor, "filterCutoff"), 555.0f, 0.5f);
+        EXPECT_EQ (name(), c.name);
+        EXPECT_EQ (source(), "user:" + file.getFullPathName());
+        EXPECT_EQ (strip().getPresetName(), c.shown);
+    }
+}
+
+TEST_F (PresetActionsTest, FilesThatHoldNoPresetChangeNothing)
+{
+    open();
+    editor->selectPresetByIndex (5);
+    modify();
+    ASSERT_TRUE (userFolder.folder.createDirectory());
+
+    const struct { const char* file; const char* content; } cases[] {
+        { "not xml.xml", "this is not xml" },
+        { "empty.xml", "" },
+        { "other.xml", "<settings><value name=\"x\"/></settings>" },
+        { "unknown ids.xml", "<PARAMS displayName=\"x\"><PARAM id=\"noSuchThing\" value=\"1\"/></PARAMS>" },
+    };
+
+    const auto before = snapshot();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = userFolder.file (c.file);
+        ASSERT_TRUE (file.replaceWithText (c.content));
+
+        editor->loadPresetFile (file);
+        EXPECT_EQ (snapshot(), before);
+        EXPECT_EQ (name(), "murk");
+        EXPECT_EQ (source(), "factory:murk.xml");
+        EXPECT_TRUE (dirty());
+    }
+
+    // No file (a cancelled chooser) and a file that is gone.
+    editor->loadPresetFile (juce::File());
+    editor->loadPresetFile (userFolder.file ("gone.xml"));
+    EXPECT_EQ (source(), "factory:murk.xml");
+    EXPECT_EQ (strip().getPresetName(), "murk *");
+}
+
+TEST_F (PresetActionsTest, BrowseOpensTheBrowserView)
+{
+    open();
+    EXPECT_EQ (editor->getCurrentView(), synthView);
+
+    strip().browseButton.triggerClick();
+    pumpMessages (2);
+    EXPECT_EQ (editor->getCurrentView(), browserView);
+    EXPECT_TRUE (editor->header.isVisible());
+
+    // Stepping from the browser's view still works and leaves the view alone.
+    editor->header.onNext();
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 2);
+    EXPECT_EQ (editor->getCurrentView(), browserView);
+}
