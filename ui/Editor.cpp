@@ -40,8 +40,7 @@ Editor::Editor (VorlapsAudioProcessor& p)
     canvas = std::make_unique<views::SingleCanvasView> (processor);
     canvas->onOpenMatrix = [this] { showView (matrixView); };
 
-    browse = std::make_unique<widgets::BlankPanel> ("browser");
-    browse->setWantsKeyboardFocus (true);
+    browse = std::make_unique<views::BrowseView> (processor, catalogue);
 
     content.addAndMakeVisible (*canvas);
     content.addChildComponent (*browse);
@@ -80,6 +79,9 @@ Editor::Editor (VorlapsAudioProcessor& p)
     strip.onSaveAs = [this] { savePreset (true); };
     strip.onLoadFromFile = [this] { loadPresetFromFile(); };
     strip.onRevealFolder = [] { revealUserPresetFolder(); };
+
+    browse->onClose = [this] { showView (synthView); };
+    browse->onPresetLoaded = [this] (juce::String id) { selectPresetById (id); };
 
     confirmReplace = [] (const juce::File& file, std::function<void (bool)> answer)
     {

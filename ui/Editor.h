@@ -7,8 +7,8 @@
 #include "ui/panels/MatrixSlideOut.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/panels/StatusFooter.h"
+#include "ui/views/BrowseView.h"
 #include "ui/views/SingleCanvasView.h"
-#include "ui/widgets/BlankPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -132,7 +132,7 @@ public:
     widgets::SettingsPanel settingsPanel;
     widgets::MatrixSlideOut matrixSlideOut { processor };
     std::unique_ptr<views::SingleCanvasView> canvas;
-    std::unique_ptr<widgets::BlankPanel> browse;
+    std::unique_ptr<views::BrowseView> browse;
 
 private:
     void timerCallback() override;

@@ -53,7 +53,7 @@ TEST (EditorScreenshot, WholeEditorAtEveryScale)
         { "gap under the header",  { 550, 68 },  Palette::background },
         { "left page margin",      { 4, 372 },   Palette::background },
         { "oscillator 1 card",     { 150, 84 },  Palette::panel },
-        { "filter panel",          { 580, 300 }, Palette::panel },
+        { "filter panel",          { 596, 354 }, Palette::panel },   // its header row, right of the model box
         { "column gap",            { 292, 300 }, Palette::background },
         { "free space, column 3",  { 980, 572 }, Palette::background },
         { "matrix button body",    { 880, 618 }, Palette::surface },

@@ -4,6 +4,7 @@
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
+#include "ui/widgets/EnvelopeRow.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/ModulationAssignment.h"
 #include "ui/widgets/ValueChip.h"
@@ -216,14 +217,16 @@ OscCard::OscCard (VorlapsAudioProcessor& processor, int oscIndex)
         waveCells[(size_t) i] = std::move (cell);
     }
 
-    // The envelope picture is drawn by a component of its own; until it is
-    // there an empty component keeps its place.
-    envelopeRow = std::make_unique<juce::Component> ("envelope row");
-    envelopeRow->setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (*envelopeRow);
-
     static constexpr const char* envelopeSuffixes[] { "DcwAttack", "DcwDecay", "DcwSustain", "DcwRelease" };
     static constexpr const char* envelopeCaptions[] { "A", "D", "S", "R" };
+
+    // The envelope picture; the chips below it are the card's controls for
+    // the same four parameters.
+    envelopeRow = std::make_unique<AdsrRow> (tree.getParameter (paramPrefix + envelopeSuffixes[0]),
+                                             tree.getParameter (paramPrefix + envelopeSuffixes[1]),
+                                             tree.getParameter (paramPrefix + envelopeSuffixes[2]),
+                                             tree.getParameter (paramPrefix + envelopeSuffixes[3]));
+    addAndMakeVisible (*envelopeRow);
 
     for (size_t i = 0; i < envelopeChips.size(); ++i)
     {

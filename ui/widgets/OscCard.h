@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/EnvelopeRow.h"
+
 #include <array>
 #include <memory>
 
@@ -71,8 +73,8 @@ public:
     int waveGroupId = 0;
     std::unique_ptr<WaveListener> waveListener;
 
-    // The picture of the DCW envelope; its place is kept by an empty component.
-    std::unique_ptr<juce::Component> envelopeRow;
+    // The picture of the DCW envelope, kept low enough that its own knobs stay hidden.
+    std::unique_ptr<AdsrRow> envelopeRow;
     std::array<std::unique_ptr<ValueChip>, 4> envelopeChips;   // A, D, S, R
 
     std::unique_ptr<KnobWidget> dcwKnob;

@@ -3,10 +3,13 @@
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
-#include "ui/widgets/BlankPanel.h"
 #include "ui/widgets/ChoiceDropdown.h"
+#include "ui/widgets/DriveThumbnail.h"
+#include "ui/widgets/FilterResponseStrip.h"
+#include "ui/widgets/LfoPreviewStrip.h"
 #include "ui/widgets/SourceChip.h"
 #include "ui/widgets/ValueChip.h"
+#include "ui/widgets/VoiceScope.h"
 
 namespace vorlaps::ui::widgets
 {
@@ -22,14 +25,6 @@ namespace
         g.drawText (styledText (style, text), area, justification, true);
     }
 
-    // An area that another component will draw; until then it paints nothing.
-    std::unique_ptr<juce::Component> makeEmptyArea (const juce::String& name)
-    {
-        auto area = std::make_unique<juce::Component> (name);
-        area->setInterceptsMouseClicks (false, false);
-        return area;
-    }
-
     std::unique_ptr<SourceChip> makeSourceChip (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                                 const juce::String& label)
     {
@@ -43,14 +38,14 @@ namespace
 } // namespace
 
 //==============================================================================
-VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& t, VorlapsAudioProcessor&)
+VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& t, VorlapsAudioProcessor& processor)
     : tree (t)
 {
     // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
     setMouseClickGrabsKeyboardFocus (false);
 
-    scope = std::make_unique<BlankPanel> ("voice scope");
-    responseStrip = makeEmptyArea ("filter response");
+    scope = std::make_unique<VoiceScope> (processor);
+    responseStrip = std::make_unique<FilterResponseStrip> (tree);
     modelDropdown = std::make_unique<ChoiceDropdown> (tree, "filterModel", "Filter model");
     onChip = std::make_unique<ValueChip> (tree, "filterEnabled", "ON");
     cutoffChip = std::make_unique<ValueChip> (tree, "filterCutoff", "CUTOFF");
@@ -61,7 +56,8 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& t, Vorla
     sustainChip = std::make_unique<ValueChip> (tree, "filterSustain", "S");
     releaseChip = std::make_unique<ValueChip> (tree, "filterRelease", "R");
 
-    for (auto* child : { scope.get(), responseStrip.get(), static_cast<juce::Component*> (modelDropdown.get()),
+    for (auto* child : { static_cast<juce::Component*> (scope.get()), static_cast<juce::Component*> (responseStrip.get()),
+                         static_cast<juce::Component*> (modelDropdown.get()),
                          static_cast<juce::Component*> (onChip.get()), static_cast<juce::Component*> (cutoffChip.get()),
                          static_cast<juce::Component*> (resoChip.get()), static_cast<juce::Component*> (envChip.get()),
                          static_cast<juce::Component*> (attackChip.get()), static_cast<juce::Component*> (decayChip.get()),
@@ -166,11 +162,11 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& t)
     setMouseClickGrabsKeyboardFocus (false);
 
     modeDropdown = std::make_unique<ChoiceDropdown> (tree, "driveMode", "Drive mode");
-    thumbnail = makeEmptyArea ("drive curve");
+    thumbnail = std::make_unique<DriveThumbnail> (tree);
     onChip = std::make_unique<ValueChip> (tree, "driveEnabled", "ON");
     amountChip = std::make_unique<ValueChip> (tree, "drive", "AMOUNT");
 
-    for (auto* child : { static_cast<juce::Component*> (modeDropdown.get()), thumbnail.get(),
+    for (auto* child : { static_cast<juce::Component*> (modeDropdown.get()), static_cast<juce::Component*> (thumbnail.get()),
                          static_cast<juce::Component*> (onChip.get()), static_cast<juce::Component*> (amountChip.get()) })
         addAndMakeVisible (child);
 }
@@ -227,14 +223,14 @@ LfoCard::LfoCard (juce::AudioProcessorValueTreeState& t)
     setMouseClickGrabsKeyboardFocus (false);
 
     sourceChip = makeSourceChip (tree, "lfo1", "LFO 1");
-    previewStrip = makeEmptyArea ("lfo preview");
+    previewStrip = std::make_unique<LfoPreviewStrip> (tree);
     rateChip = std::make_unique<ValueChip> (tree, "lfo1Rate", "RATE");
     depthChip = std::make_unique<ValueChip> (tree, "lfo1Depth", "DEPTH");
     shapeDropdown = std::make_unique<ChoiceDropdown> (tree, "lfo1Shape", "LFO shape");
     syncChip = std::make_unique<ValueChip> (tree, "lfo1Sync", "SYNC");
     bpmChip = std::make_unique<ValueChip> (tree, "lfoSyncBpm", "BPM");
 
-    for (auto* child : { static_cast<juce::Component*> (sourceChip.get()), previewStrip.get(),
+    for (auto* child : { static_cast<juce::Component*> (sourceChip.get()), static_cast<juce::Component*> (previewStrip.get()),
                          static_cast<juce::Component*> (rateChip.get()), static_cast<juce::Component*> (depthChip.get()),
                          static_cast<juce::Component*> (shapeDropdown.get()), static_cast<juce::Component*> (syncChip.get()),
                          static_cast<juce::Component*> (bpmChip.get()) })

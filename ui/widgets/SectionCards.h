@@ -3,6 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/DriveThumbnail.h"
+#include "ui/widgets/FilterResponseStrip.h"
+#include "ui/widgets/LfoPreviewStrip.h"
+#include "ui/widgets/VoiceScope.h"
+
 #include <array>
 #include <memory>
 
@@ -27,8 +32,8 @@ public:
     void resized() override;
 
     juce::AudioProcessorValueTreeState& tree;
-    std::unique_ptr<juce::Component> scope;           // the voice scope's place
-    std::unique_ptr<juce::Component> responseStrip;   // the filter response's place
+    std::unique_ptr<VoiceScope> scope;
+    std::unique_ptr<FilterResponseStrip> responseStrip;
     std::unique_ptr<ChoiceDropdown> modelDropdown;
     std::unique_ptr<ValueChip> onChip;
     std::unique_ptr<ValueChip> cutoffChip;
@@ -58,7 +63,7 @@ public:
 
     juce::AudioProcessorValueTreeState& tree;
     std::unique_ptr<ChoiceDropdown> modeDropdown;
-    std::unique_ptr<juce::Component> thumbnail;       // the drive curve's place
+    std::unique_ptr<DriveThumbnail> thumbnail;
     std::unique_ptr<ValueChip> onChip;
     std::unique_ptr<ValueChip> amountChip;
 
@@ -78,7 +83,7 @@ public:
 
     juce::AudioProcessorValueTreeState& tree;
     std::unique_ptr<SourceChip> sourceChip;
-    std::unique_ptr<juce::Component> previewStrip;    // the LFO preview's place
+    std::unique_ptr<LfoPreviewStrip> previewStrip;
     std::unique_ptr<ValueChip> rateChip;
     std::unique_ptr<ValueChip> depthChip;
     std::unique_ptr<ChoiceDropdown> shapeDropdown;

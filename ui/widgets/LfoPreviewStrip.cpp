@@ -1,0 +1,210 @@
+#include "ui/widgets/LfoPreviewStrip.h"
+
+#include "engine/Lfo.h"
+#include "ui/look/Palette.h"
+
+#include <array>
+#include <cmath>
+
+namespace vorlaps::ui::widgets
+{
+
+namespace
+{
+    constexpr int pathPoints = 256;
+    constexpr float ticksPerSecond = 30.0f;
+    constexpr float pixelsPerRateRange = 240.0f;
+    constexpr float pixelsPerDepthRange = 200.0f;
+    constexpr float twoPi = 6.2831855f;
+
+    float realValueOf (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1 (parameter.getValue());
+    }
+
+    // The levels the sample-and-hold picture steps through, one per cycle:
+    // a fixed spread over the whole range (the sound's levels are random).
+    // Sixteen, so that they repeat exactly where the scroll position wraps.
+    constexpr std::array<float, 16> sampleAndHoldLevels {
+        0.55f, -0.35f, 0.9f, -0.8f, 0.1f, -0.55f, 0.7f, -0.95f,
+        0.3f, -0.1f, 0.8f, -0.65f, 0.2f, -0.4f, 0.95f, -0.75f,
+    };
+} // namespace
+
+//==============================================================================
+LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& tree)
+    : state (&tree),
+      rateParam (tree.getParameter ("lfo1Rate")),
+      depthParam (tree.getParameter ("lfo1Depth")),
+      shapeParam (tree.getParameter ("lfo1Shape")),
+      syncParam (tree.getParameter ("lfo1Sync")),
+      bpmParam (tree.getParameter ("lfoSyncBpm"))
+{
+    setSize (280, 70);
+    startTimer (timerIntervalMs);
+}
+
+LfoPreviewStrip::~LfoPreviewStrip()
+{
+    stopTimer();
+
+    // A drag cut short by the strip going away still closes its gestures.
+    endDrag();
+}
+
+//==============================================================================
+float LfoPreviewStrip::previewRateHz() const
+{
+    auto rate = rateParam != nullptr ? realValueOf (*rateParam) : 1.0f;
+
+    if (syncParam != nullptr && std::lround (realValueOf (*syncParam)) == 1)
+    {
+        // Always the parameter's tempo: the preview never asks the host.
+        const auto bpm = bpmParam != nullptr ? realValueOf (*bpmParam) : 120.0f;
+
+        if (rateParam != nullptr)
+        {
+            const auto beats = lfoSyncBeats (rateParam->getValue());
+            rate = beats > 0.0f ? bpm / 60.0f / beats : 0.0f;
+        }
+        else
+        {
+            rate = bpm / 60.0f / 0.5f;
+        }
+    }
+
+    return rate;
+}
+
+void LfoPreviewStrip::timerCallback()
+{
+    // One tick is taken as a thirtieth of a second.
+    phase += previewRateHz() / ticksPerSecond;
+
+    if (! std::isfinite (phase) || phase < 0.0f)
+        phase = 0.0f;
+    else if (phase >= phaseWrap)
+        phase = std::fmod (phase, phaseWrap);
+
+    repaint();
+}
+
+//==============================================================================
+float LfoPreviewStrip::shapeValue (int shape, float u)
+{
+    const auto cycle = std::floor (u);
+    const auto p = u - cycle;
+
+    switch (shape)
+    {
+        case 1:
+            // A triangle that starts at +1.
+            return std::abs (p - 0.5f) * 4.0f - 1.0f;
+
+        case 2:
+            // The square, as the LFO plays it: high for the first half of each cycle.
+            return p < 0.5f ? 1.0f : -1.0f;
+
+        case 3:
+            // Sample-and-hold: a level held for each cycle.
+            return sampleAndHoldLevels[(size_t) ((int) cycle & 15)];
+
+        default:
+            return std::sin (twoPi * u);
+    }
+}
+
+void LfoPreviewStrip::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto iw = juce::jmax (w - 16.0f, 0.0f);
+    const auto ih = juce::jmax (h - 16.0f, 0.0f);
+
+    g.setColour (Palette::well);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+    g.setColour (Palette::hairline);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+
+    if (iw <= 0.0f)
+        return;
+
+    const auto shape = shapeParam != nullptr ? (int) std::lround (realValueOf (*shapeParam)) : 0;
+    const auto depth = depthParam != nullptr ? depthParam->getValue() : 0.5f;
+    const auto cy = ih * 0.5f + 8.0f;
+    const auto amplitude = ih * 0.4f;
+
+    g.setColour (Palette::hairline.withAlpha ((juce::uint8) 0x2E));
+    g.drawLine (8.0f, cy, iw + 8.0f, cy, 1.0f);
+
+    // A depth too small to see still shows the shape, dimmed, at a fixed size.
+    const auto faint = depth < 0.02f;
+    const auto m = faint ? 0.22f : depth;
+
+    juce::Path path;
+
+    for (int i = 0; i < pathPoints; ++i)
+    {
+        const auto along = (float) i / (float) (pathPoints - 1);
+        const auto v = shapeValue (shape, phase + 2.0f * along);
+        const juce::Point<float> point (iw * along + 8.0f, cy - m * v * amplitude);
+
+        if (i == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+
+    const auto colour = sourceColour ("lfo1");
+    g.setColour (faint ? colour.withAlpha ((juce::uint8) 0x57) : colour);
+    g.strokePath (path, juce::PathStrokeType (faint ? 1.0f : 1.5f));
+}
+
+//==============================================================================
+void LfoPreviewStrip::mouseDown (const juce::MouseEvent& e)
+{
+    if (rateParam == nullptr || depthParam == nullptr)
+        return;
+
+    endDrag();
+
+    dragging = true;
+    pressPosition = e.getPosition();
+    dragStartRate = rateParam->getValue();
+    dragStartDepth = depthParam->getValue();
+    rateParam->beginChangeGesture();
+    depthParam->beginChangeGesture();
+}
+
+void LfoPreviewStrip::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging || rateParam == nullptr || depthParam == nullptr)
+        return;
+
+    const auto rate = dragStartRate + (float) (e.x - pressPosition.x) / pixelsPerRateRange;
+    const auto depth = dragStartDepth + (float) (pressPosition.y - e.y) / pixelsPerDepthRange;
+
+    rateParam->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, rate));
+    depthParam->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, depth));
+}
+
+void LfoPreviewStrip::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void LfoPreviewStrip::endDrag()
+{
+    if (! dragging)
+        return;
+
+    dragging = false;
+
+    if (rateParam != nullptr)
+        rateParam->endChangeGesture();
+
+    if (depthParam != nullptr)
+        depthParam->endChangeGesture();
+}
+
+} // namespace vorlaps::ui::widgets
