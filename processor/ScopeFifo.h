@@ -14,14 +14,13 @@ struct ScopeFifo
     const int capacity = 4096;
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
-    std::vector<std::atomic<float>> storage;
+    // Made with the fifo: a reset only clears it, so a reader running meanwhile
+    // never sees the ring replaced under it.
+    std::vector<std::atomic<float>> storage = std::vector<std::atomic<float>> ((size_t) capacity);
 
-    // Audio thread, before streaming: a ring of zeros, both indices at 0.
-    void reset()
+    // Before streaming: a ring of zeros, both indices at 0.
+    void reset() noexcept
     {
-        if ((int) storage.size() != capacity)
-            storage = std::vector<std::atomic<float>> ((size_t) capacity);
-
         for (auto& s : storage)
             s.store (0.0f, std::memory_order_relaxed);
 

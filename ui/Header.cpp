@@ -157,7 +157,7 @@ void Header::ABChip::paintHalf (juce::Graphics& g, juce::Rectangle<float> half, 
 
 //==============================================================================
 Header::OctaveListener::OctaveListener (Header& h, juce::AudioProcessorValueTreeState& t)
-    : header (h), tree (t)
+    : safeHeader (&h), tree (t)
 {
 }
 
@@ -168,7 +168,7 @@ Header::OctaveListener::~OctaveListener()
 
 void Header::OctaveListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Header> (&header)]
+    juce::MessageManager::callAsync ([safe = safeHeader]
                                      {
                                          if (safe != nullptr)
                                              safe->refreshOctaveLabel();

@@ -66,7 +66,8 @@ public:
         void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     private:
-        Header& header;
+        // Made here, on the message thread; only copied by whichever thread calls.
+        juce::Component::SafePointer<Header> safeHeader;
         juce::AudioProcessorValueTreeState& tree;
     };
 

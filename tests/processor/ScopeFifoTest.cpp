@@ -32,6 +32,19 @@ TEST (ScopeFifo, EmptyBeforeResetAndAfterAResetWithUnreadSamples)
     EXPECT_EQ (fifo.read (dest), 0);
 }
 
+TEST (ScopeFifo, TheRingExistsFromTheStartAndAResetKeepsIt)
+{
+    // A reader (the editor's scope) may run before and during the first
+    // prepareToPlay: the reset must not replace the ring it reads.
+    ScopeFifo fifo;
+    ASSERT_EQ ((int) fifo.storage.size(), fifo.capacity);
+    const auto* ring = fifo.storage.data();
+
+    fifo.reset();
+    EXPECT_EQ (fifo.storage.data(), ring);
+    EXPECT_EQ ((int) fifo.storage.size(), fifo.capacity);
+}
+
 TEST (ScopeFifo, MixesLeftAndRightToMono)
 {
     ScopeFifo fifo;

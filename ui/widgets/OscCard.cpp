@@ -188,9 +188,7 @@ void WaveCell::paintButton (juce::Graphics& g, bool highlighted, bool down)
 //==============================================================================
 void OscCard::WaveListener::parameterChanged (const juce::String&, float)
 {
-    juce::Component::SafePointer<OscCard> safe (card);
-
-    juce::MessageManager::callAsync ([safe]
+    juce::MessageManager::callAsync ([safe = safeCard]
     {
         if (auto* c = safe.getComponent())
             c->refreshWaveCells();

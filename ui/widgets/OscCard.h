@@ -48,11 +48,12 @@ public:
     class WaveListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit WaveListener (OscCard& c) : card (&c) {}
+        explicit WaveListener (OscCard& c) : safeCard (&c) {}
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        OscCard* card;
+        // Made here, on the message thread; only copied by whichever thread calls.
+        juce::Component::SafePointer<OscCard> safeCard;
     };
 
     static constexpr int numWaveCells = 8;

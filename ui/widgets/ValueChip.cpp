@@ -148,7 +148,7 @@ juce::String formatParameterValue (const juce::String& id, double x)
 //==============================================================================
 void ValueChip::ParamListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ValueChip> (chip)]
+    juce::MessageManager::callAsync ([safe = safeChip]
     {
         if (safe != nullptr)
             safe->repaint();

@@ -26,11 +26,12 @@ public:
     class ParamListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit ParamListener (ValueChip& c) : chip (&c) {}
+        explicit ParamListener (ValueChip& c) : safeChip (&c) {}
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        ValueChip* chip;
+        // Made here, on the message thread; only copied by whichever thread calls.
+        juce::Component::SafePointer<ValueChip> safeChip;
     };
 
     ValueChip();

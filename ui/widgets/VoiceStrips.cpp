@@ -82,9 +82,7 @@ void NoiseStrip::refreshRouting()
 
 void NoiseStrip::RoutingListener::parameterChanged (const juce::String&, float)
 {
-    juce::Component::SafePointer<NoiseStrip> safe (strip);
-
-    juce::MessageManager::callAsync ([safe]
+    juce::MessageManager::callAsync ([safe = safeStrip]
     {
         if (auto* s = safe.getComponent())
             s->refreshRouting();
@@ -238,9 +236,7 @@ DetuneBar::~DetuneBar()
 
 void DetuneBar::ParamListener::parameterChanged (const juce::String&, float)
 {
-    juce::Component::SafePointer<DetuneBar> safe (bar);
-
-    juce::MessageManager::callAsync ([safe]
+    juce::MessageManager::callAsync ([safe = safeBar]
     {
         if (auto* b = safe.getComponent())
             b->repaint();

@@ -38,11 +38,12 @@ public:
     class RoutingListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit RoutingListener (NoiseStrip& s) : strip (&s) {}
+        explicit RoutingListener (NoiseStrip& s) : safeStrip (&s) {}
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        NoiseStrip* strip;
+        // Made here, on the message thread; only copied by whichever thread calls.
+        juce::Component::SafePointer<NoiseStrip> safeStrip;
     };
 
     explicit NoiseStrip (juce::AudioProcessorValueTreeState& tree);
@@ -93,11 +94,12 @@ public:
     class ParamListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit ParamListener (DetuneBar& b) : bar (&b) {}
+        explicit ParamListener (DetuneBar& b) : safeBar (&b) {}
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        DetuneBar* bar;
+        // Made here, on the message thread; only copied by whichever thread calls.
+        juce::Component::SafePointer<DetuneBar> safeBar;
     };
 
     explicit DetuneBar (juce::AudioProcessorValueTreeState& tree);

@@ -1,0 +1,82 @@
+// The parameter listeners of the widgets run on whichever thread changes the
+// parameter. All they may do there is post a message: what they post carries
+// a weak reference made beforehand, on the message thread. A component's weak
+// reference is made lazily, with an allocation and no lock, so a listener
+// that made it on the calling thread would allocate there the first time and
+// race with the message thread making the same reference.
+
+#include "UiTestSupport.h"
+
+#include "processor/PluginProcessor.h"
+#include "support/AllocCounter.h"
+#include "ui/Header.h"
+#include "ui/widgets/OscCard.h"
+#include "ui/widgets/ValueChip.h"
+#include "ui/widgets/VoiceStrips.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using namespace vorlaps::ui;
+using namespace vorlaps::ui::widgets;
+
+struct Case
+{
+    const char* name;
+    const char* parameterId;
+    std::function<std::unique_ptr<juce::Component> (VorlapsAudioProcessor&)> make;
+};
+
+// Allocations made by the calling thread while the parameter takes the value.
+long allocationsForChange (juce::RangedAudioParameter& parameter, float normalised)
+{
+    alloc_counter::arm();
+    parameter.setValueNotifyingHost (normalised);
+    return alloc_counter::disarm();
+}
+} // namespace
+
+TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponentThere)
+{
+    const Case cases[] {
+        { "Header", "octave", [] (VorlapsAudioProcessor& p) { return std::make_unique<Header> (p.apvts); } },
+        { "NoiseStrip", "noiseRouting", [] (VorlapsAudioProcessor& p) { return std::make_unique<NoiseStrip> (p.apvts); } },
+        { "DetuneBar", "osc2Detune", [] (VorlapsAudioProcessor& p) { return std::make_unique<DetuneBar> (p.apvts); } },
+        { "OscCard", "osc1Wave", [] (VorlapsAudioProcessor& p) { return std::make_unique<OscCard> (p, 1); } },
+        { "ValueChip", "filterCutoff",
+          [] (VorlapsAudioProcessor& p) { return std::make_unique<ValueChip> (p.apvts, "filterCutoff", "CUT"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        VorlapsAudioProcessor processor;
+        auto* parameter = processor.apvts.getParameter (c.parameterId);
+        ASSERT_NE (parameter, nullptr);
+
+        const auto component = c.make (processor);
+
+        // Room in the message queue first, so that its growth is not counted.
+        for (int i = 0; i < 64; ++i)
+            juce::MessageManager::callAsync ([] {});
+
+        long first = -1, second = -1;
+        std::thread host ([&]
+        {
+            first = allocationsForChange (*parameter, 0.25f);
+            second = allocationsForChange (*parameter, 0.75f);
+        });
+        host.join();
+
+        EXPECT_GT (second, 0) << "the change posts a message";
+        EXPECT_EQ (first, second) << "the first change made something more on the calling thread";
+
+        vorlaps::ui::test::pumpMessages();
+    }
+}
