@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 
 // The voice's filter: four models with state of their own (0 "ladder",
@@ -153,14 +154,17 @@ struct VoiceFilter
         const LowPassCoefficients atLadderRate = lowPassCoefficients(cutoffHz, ladder.sampleRate);
         ladder.g = atLadderRate.g;
 
-        const LowPassCoefficients atDiodeRate = diode.sampleRate == ladder.sampleRate
+        // The models normally share one rate; the same rate gives bit-identical
+        // coefficients, so they are computed once.
+        const std::equal_to<double> sameRate;
+        const LowPassCoefficients atDiodeRate = sameRate(diode.sampleRate, ladder.sampleRate)
                                                     ? atLadderRate
                                                     : lowPassCoefficients(cutoffHz, diode.sampleRate);
         diode.g = atDiodeRate.g;
         diode.highPassCoefficient = atDiodeRate.highPassCoefficient;
 
-        state.g = state.sampleRate == ladder.sampleRate ? atLadderRate.g
-                                                        : lowPassCoefficients(cutoffHz, state.sampleRate).g;
+        state.g = sameRate(state.sampleRate, ladder.sampleRate) ? atLadderRate.g
+                                                                : lowPassCoefficients(cutoffHz, state.sampleRate).g;
 
         setPhaseCoefficients(phaseCoefficients(cutoffHz, phase.sampleRate));
     }

@@ -149,7 +149,7 @@ TEST (ScopeFifo, AWriterAndAReaderThreadNeverLeaveTheRing)
                 ordered = false;
             // Every sample delivered is one that was written, whole.
             for (int i = 0; i < n; ++i)
-                if (dest[i] < 0.0f || dest[i] != std::floor (dest[i]))
+                if (dest[i] < 0.0f || dest[i] - std::floor (dest[i]) > 0.0f)
                     ordered = false;
             readTotal += n;
         }

@@ -1,4 +1,5 @@
 #include "widgets/WidgetTestSupport.h"
+#include "support/BareProcessor.h"
 
 #include "processor/PluginProcessor.h"
 #include "ui/Header.h"
@@ -34,36 +35,13 @@ namespace
         std::unique_ptr<Header> header;
     };
 
-    // A processor whose tree holds none of the header's parameters.
-    class BareProcessor : public juce::AudioProcessor
+    // A tree that holds none of the header's parameters.
+    juce::AudioProcessorValueTreeState::ParameterLayout unrelatedLayout()
     {
-    public:
-        BareProcessor()
-            : tree (*this, nullptr, "PARAMS",
-                    { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "other", 1 }, "other", 0.0f, 1.0f, 0.5f) })
-        {
-        }
-
-        const juce::String getName() const override { return "bare"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState tree;
-    };
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "other", 1 }, "other", 0.0f, 1.0f, 0.5f));
+        return layout;
+    }
 } // namespace
 
 //==============================================================================
@@ -303,8 +281,8 @@ TEST_F (HeaderTest, DrawsNoBackgroundOfItsOwn)
 
 TEST (HeaderBare, MissingParametersLeaveControlsUnboundAndTheOctaveAtZero)
 {
-    BareProcessor processor;
-    Header header (processor.tree);
+    BareProcessor processor (unrelatedLayout());
+    Header header (processor.apvts);
     header.setBounds (0, 0, 1100, 64);
 
     EXPECT_EQ (header.octaveLabel.getText(), "OCT 0");
@@ -315,5 +293,5 @@ TEST (HeaderBare, MissingParametersLeaveControlsUnboundAndTheOctaveAtZero)
     pumpMessages (2);
 
     EXPECT_EQ (header.octaveLabel.getText(), "OCT 0");
-    EXPECT_FLOAT_EQ (processor.tree.getParameter ("other")->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("other")->getValue(), 0.5f);
 }

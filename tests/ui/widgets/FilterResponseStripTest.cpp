@@ -3,6 +3,7 @@
 // their drags, the refresh through a posted message, and the picture.
 
 #include "WidgetTestSupport.h"
+#include "support/BareProcessor.h"
 
 #include "ui/look/Palette.h"
 #include "ui/widgets/FilterResponseStrip.h"
@@ -463,47 +464,22 @@ TEST_F (FilterResponseStripTest, Pictures)
 //==============================================================================
 namespace
 {
-    // A processor whose tree holds only some of the strip's parameters.
-    class PartialProcessor : public juce::AudioProcessor
+    // A tree that holds only some of the strip's parameters.
+    juce::AudioProcessorValueTreeState::ParameterLayout partialLayout()
     {
-    public:
-        PartialProcessor() : tree (*this, nullptr, "PARAMS", layout()) {}
-
-        static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-        {
-            juce::AudioProcessorValueTreeState::ParameterLayout l;
-            l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "filterReso", 1 }, "resonance",
-                                                                juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-            l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "filterSustain", 1 }, "sustain",
-                                                                juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-            return l;
-        }
-
-        const juce::String getName() const override { return "partial"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState tree;
-    };
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "filterReso", 1 }, "resonance",
+                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "filterSustain", 1 }, "sustain",
+                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+        return l;
+    }
 } // namespace
 
 TEST (FilterResponseStripMissingParameters, SkipsWhatIsMissingAndUsesDefaults)
 {
-    PartialProcessor processor;
-    FilterResponseStrip strip (processor.tree);
+    BareProcessor processor (partialLayout());
+    FilterResponseStrip strip (processor.apvts);
     strip.stopTimer();
     strip.setSize (580, 100);
     strip.refresh();
@@ -527,7 +503,7 @@ TEST (FilterResponseStripMissingParameters, SkipsWhatIsMissingAndUsesDefaults)
 
     dragBy (strip, p[0], p[0] - juce::Point<float> (0.0f, 50.0f));
     dragBy (strip, p[2], p[2] - juce::Point<float> (0.0f, 50.0f));
-    EXPECT_NEAR (processor.tree.getParameter ("filterSustain")->getValue(), 0.75f, 1.0e-5f);
+    EXPECT_NEAR (processor.apvts.getParameter ("filterSustain")->getValue(), 0.75f, 1.0e-5f);
 
     const auto image = render (strip);
     EXPECT_TRUE (channelsNear (image.getPixelAt (20, 90), Palette::well, 2));

@@ -407,7 +407,7 @@ TEST (LfoPreviewStrip, MissingParametersFallBackToTheirDefaults)
 {
     // Nothing at all: 1 Hz, depth 0.5, the sine; no drags.
     {
-        BareProcessor bare ({});
+        BareProcessor bare;
         LfoPreviewStrip strip (bare.apvts);
         strip.stopTimer();
         EXPECT_FLOAT_EQ (strip.previewRateHz(), 1.0f);

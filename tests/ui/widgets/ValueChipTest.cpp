@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "support/BareProcessor.h"
 
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
@@ -568,30 +569,6 @@ TEST_F (ValueChipOnTree, ParameterChangesRepaintThroughTheMessageThreadAndStopWi
 //==============================================================================
 namespace
 {
-    // A processor of nothing but a few parameters without value texts of the
-    // chip's own, to show what the chip falls back to.
-    struct BareProcessor : public juce::AudioProcessor
-    {
-        BareProcessor() : juce::AudioProcessor (BusesProperties()) {}
-
-        const juce::String getName() const override { return "bare"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
     std::unique_ptr<juce::AudioParameterFloat> floatWithText (const juce::String& id,
                                                                std::function<juce::String (float, int)> text)
     {
@@ -603,8 +580,7 @@ namespace
 
 TEST (ValueChipOwnTexts, ParametersWithoutARuleShowTheirOwnTextUnlessItIsABareNumber)
 {
-    BareProcessor processor;
-    juce::AudioProcessorValueTreeState tree (processor, nullptr, "PARAMS", {
+    BareProcessor processor ({
         std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "plain", 1 }, "plain",
                                                      juce::NormalisableRange<float> (0.0f, 10.0f), 2.25f),
         floatWithText ("apples",     [] (float v, int) { return juce::String (v, 1) + " apples"; }),
@@ -612,6 +588,7 @@ TEST (ValueChipOwnTexts, ParametersWithoutARuleShowTheirOwnTextUnlessItIsABareNu
         floatWithText ("scientific", [] (float, int) { return juce::String ("2.5e0 "); }),
         floatWithText ("negative",   [] (float, int) { return juce::String ("-2.5"); }),
     });
+    auto& tree = processor.apvts;
 
     const struct { const char* id; const char* text; } cases[] {
         { "plain",      "2.25" },

@@ -80,7 +80,9 @@ TEST_F (VoiceStripsTest, SubStripLayout)
     EXPECT_EQ (sub.levelKnob->getBounds(), Bounds (272 - cw - 8 - 40, 6, 40, 40));
 
     if (cw == 76)
+    {
         EXPECT_EQ (sub.levelKnob->getX(), 148);
+    }
 }
 
 TEST_F (VoiceStripsTest, StripControlsAndTheirParameters)
