@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/Screenshots.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include "processor/PluginProcessor.h"
@@ -13,14 +14,6 @@ using namespace vorlaps::ui::test;
 
 namespace
 {
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
-
     int rowNamed (views::PresetList& list, const juce::String& name)
     {
         for (size_t i = 0; i < list.rows.size(); ++i)

@@ -1,4 +1,5 @@
 #include "widgets/WidgetTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "processor/PluginProcessor.h"
 #include "ui/Editor.h"
@@ -55,23 +56,6 @@ namespace
         std::unique_ptr<Editor> editor;
     };
 
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
-
-    // The grain over a flat colour adds at most 6 and takes away at most 9/255 of it.
-    bool underGrain (juce::Colour actual, juce::Colour flat)
-    {
-        const auto inBand = [] (int a, int f) { return a >= f - 2 && a <= f + 7; };
-        return actual.getAlpha() == 255
-            && inBand (actual.getRed(), flat.getRed())
-            && inBand (actual.getGreen(), flat.getGreen())
-            && inBand (actual.getBlue(), flat.getBlue());
-    }
 } // namespace
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "processor/PluginProcessor.h"
 #include "ui/DisplayScale.h"
@@ -12,26 +13,6 @@ using namespace vorlaps::ui::test;
 
 namespace
 {
-    // Where the pictures go: $VORLAPS_SCREENSHOT_DIR, else "screenshots" in
-    // the working folder (ctest runs in the build's tests folder).
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
-
-    // The grain over a flat colour adds at most 6 and takes away at most
-    // 9/255 of it: accept the colour within that band.
-    bool underGrain (juce::Colour actual, juce::Colour flat)
-    {
-        const auto inBand = [] (int a, int f) { return a >= f - 2 && a <= f + 7; };
-        return actual.getAlpha() == 255
-            && inBand (actual.getRed(), flat.getRed())
-            && inBand (actual.getGreen(), flat.getGreen())
-            && inBand (actual.getBlue(), flat.getBlue());
-    }
 } // namespace
 
 TEST (EditorScreenshot, WholeEditorAtEveryScale)

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/Screenshots.h"
 #include "UiTestSupport.h"
 
 #include "processor/PluginProcessor.h"
@@ -12,13 +13,6 @@ using namespace vorlaps::ui::test;
 
 namespace
 {
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
 } // namespace
 
 TEST (HeaderScreenshot, EditorWithAModifiedFactoryPreset)

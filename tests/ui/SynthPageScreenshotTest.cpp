@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "processor/PluginProcessor.h"
 #include "ui/Editor.h"
@@ -13,14 +14,6 @@ using vorlaps::ui::views::SingleCanvasView;
 
 namespace
 {
-    // $VORLAPS_SCREENSHOT_DIR, else "screenshots" in the working folder.
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
 } // namespace
 
 // The synth page with all its cards, as the editor shows it at scale 1.0.

@@ -2,6 +2,7 @@
 // written as contact sheets (screenshots/controls-*.png) for a look by eye.
 
 #include "WidgetTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ui/Editor.h"
 #include "ui/look/Palette.h"
@@ -27,14 +28,6 @@ namespace
 {
     constexpr int checkScale = 4;   // pixel checks: strokes of 1 px become 4 px wide
     constexpr int sheetScale = 3;
-
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
 
     // The component painted at a scale into a transparent image with a
     // margin around it, clipped to its bounds as its parent would clip it.

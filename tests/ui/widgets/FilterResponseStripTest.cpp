@@ -3,6 +3,7 @@
 // their drags, the refresh through a posted message, and the picture.
 
 #include "WidgetTestSupport.h"
+#include "support/Screenshots.h"
 #include "support/BareProcessor.h"
 
 #include "ui/look/Palette.h"
@@ -18,25 +19,6 @@ using vorlaps::ui::widgets::FilterResponseStrip;
 
 namespace
 {
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
-
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = screenshotFolder();
-        ASSERT_TRUE (folder.createDirectory());
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
-
     std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
     {
         std::vector<juce::Point<float>> points;
@@ -436,7 +418,7 @@ TEST_F (FilterResponseStripTest, Pictures)
         strip.refresh();
 
         const auto image = render (strip);
-        save (image, c.file);
+        EXPECT_TRUE (saveScreenshot (image, c.file));
 
         // The cutoff handle: accent inside, the panel colour as its ring.
         const auto h = strip.cutoffHandlePoint();

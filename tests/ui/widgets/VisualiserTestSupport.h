@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WidgetTestSupport.h"
+#include "support/Screenshots.h"
 #include "support/BareProcessor.h"
 
 #include <cstdlib>
@@ -101,40 +102,6 @@ inline std::vector<int> inkedRows (const juce::Image& image, int x, juce::Colour
             rows.push_back (y);
 
     return rows;
-}
-
-//==============================================================================
-// $VORLAPS_SCREENSHOT_DIR, else "screenshots" in the working folder.
-inline juce::File screenshotFolder()
-{
-    if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-        return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-}
-
-// Writes an image as a PNG into the screenshot folder.
-inline ::testing::AssertionResult saveScreenshot (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = screenshotFolder();
-
-    if (! folder.createDirectory())
-        return ::testing::AssertionFailure() << "cannot create " << folder.getFullPathName();
-
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-
-    if (! out.openedOk())
-        return ::testing::AssertionFailure() << "cannot write " << file.getFullPathName();
-
-    juce::PNGImageFormat png;
-
-    if (! png.writeImageToStream (image, out))
-        return ::testing::AssertionFailure() << "cannot encode " << name;
-
-    return ::testing::AssertionSuccess();
 }
 
 // Pictures stacked top to bottom on the page background with a gap between

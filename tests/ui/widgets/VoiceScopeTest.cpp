@@ -4,6 +4,7 @@
 // painted picture.
 
 #include "WidgetTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "engine/Waveshapes.h"
 #include "ui/look/Palette.h"
@@ -21,25 +22,6 @@ using vorlaps::ui::widgets::VoiceScope;
 namespace
 {
     constexpr int blockSize = 512;
-
-    juce::File screenshotFolder()
-    {
-        if (const char* dir = std::getenv ("VORLAPS_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-            return juce::File::getCurrentWorkingDirectory().getChildFile (dir);
-
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-    }
-
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = screenshotFolder();
-        ASSERT_TRUE (folder.createDirectory());
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
 
     // The scope's timer is stopped: every test drives the ticks itself.
     class VoiceScopeTest : public ::testing::Test
@@ -498,7 +480,7 @@ TEST_F (VoiceScopeTest, PicturesOfBothModes)
     ASSERT_TRUE (scope.showingComputed);
 
     const auto computed = render (scope);
-    save (computed, "scope-computed.png");
+    EXPECT_TRUE (saveScreenshot (computed, "scope-computed.png"));
 
     EXPECT_TRUE (channelsNear (computed.getPixelAt (20, 3), Palette::well, 2)) << describe (computed.getPixelAt (20, 3));
     EXPECT_TRUE (channelsNear (computed.getPixelAt (0, 128), Palette::hairline, 30)) << describe (computed.getPixelAt (0, 128));
@@ -524,7 +506,7 @@ TEST_F (VoiceScopeTest, PicturesOfBothModes)
     ASSERT_FALSE (scope.showingComputed);
 
     const auto live = render (scope);
-    save (live, "scope-live.png");
+    EXPECT_TRUE (saveScreenshot (live, "scope-live.png"));
 
     // The badge: hot outline, tinted inside.
     const auto outline = live.getPixelAt (x0 - 46, 22);
