@@ -144,6 +144,11 @@ void Editor::RequestHandler::operator() (int) const
 //==============================================================================
 void Editor::showView (int view)
 {
+    // Keys held by the browser come back to the editor when it closes, not
+    // to whatever control the hidden browser happened to lie over.
+    if (view != browserView && browse != nullptr && browse->hasKeyboardFocus (true) && isShowing())
+        grabKeyboardFocus();
+
     if (canvas != nullptr)
         canvas->setVisible (view != browserView);
 

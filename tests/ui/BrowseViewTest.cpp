@@ -3,10 +3,12 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/look/Palette.h"
+#include "ui/look/TextStyles.h"
 #include "ui/views/BrowseView.h"
 
 #include <BinaryData.h>
 
+#include <functional>
 #include <optional>
 
 using namespace vorlaps;
@@ -180,8 +182,8 @@ TEST_F (BrowserFixture, ColumnsAndControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ (sidebar().getBounds(), juce::Rectangle<int> (0, 0, 220, 680));
     EXPECT_EQ (list().getBounds(), juce::Rectangle<int> (220, 0, 600, 680));
     EXPECT_EQ (detail().getBounds(), juce::Rectangle<int> (820, 0, 280, 680));
-    EXPECT_EQ (list().searchBox->getBounds(), juce::Rectangle<int> (24, 32, 455, 36));
-    EXPECT_EQ (list().sortButton->getBounds(), juce::Rectangle<int> (487, 32, 89, 36));
+    EXPECT_EQ (list().searchBox->getBounds(), juce::Rectangle<int> (24, 32, 416, 36));
+    EXPECT_EQ (list().sortButton->getBounds(), juce::Rectangle<int> (448, 32, 128, 36));
     EXPECT_EQ (detail().loadButton->getBounds(), juce::Rectangle<int> (24, 386, 178, 46));
     EXPECT_EQ (detail().starButton->getBounds(), juce::Rectangle<int> (210, 386, 46, 46));
 
@@ -459,6 +461,87 @@ TEST_F (BrowserFixture, ArrowKeysMoveTheSelectionAndScrollItIntoView)
     EXPECT_FALSE (press ('a'));
 }
 
+TEST_F (BrowserFixture, TheSelectedRowStaysInSightWhateverMovesIt)
+{
+    open (presets::Catalogue::loadFromManifest());
+
+    const auto selectionInSight = [&]
+    {
+        if (list().selectedRow < 0)
+            return true;
+
+        const auto row = list().rowBounds (list().selectedRow);
+        return row.getY() >= PresetList::rowTop && row.getBottom() <= list().getHeight() - PresetList::bottomMargin;
+    };
+
+    const std::pair<const char*, std::function<void()>> moves[] {
+        { "twenty rows down",  [&] { for (int i = 0; i < 20; ++i) press (juce::KeyPress::downKey); } },
+        { "sort",              [&] { list().sortButton->onClick(); } },
+        { "down again",        [&] { for (int i = 0; i < 30; ++i) press (juce::KeyPress::downKey); } },
+        { "search",            [&] { search ("a"); } },
+        { "up",                [&] { press (juce::KeyPress::upKey); } },
+        { "to the end",        [&] { for (int i = 0; i < 70; ++i) press (juce::KeyPress::downKey); } },
+        { "another category",  [&] { selectCategory ("leads"); } },
+    };
+
+    for (const auto& [what, move] : moves)
+    {
+        move();
+        EXPECT_TRUE (selectionInSight()) << what << ": row " << list().selectedRow << " at offset " << list().scrollOffset;
+    }
+}
+
+TEST_F (BrowserFixture, RowsOutsideTheBandAreNeitherPaintedNorHit)
+{
+    open (presets::Catalogue::loadFromManifest());
+    const auto before = render (list());
+
+    // Rows 3 and 4 now reach over the top of the band, row 13 lies below it.
+    for (int i = 0; i < 12; ++i)
+        press (juce::KeyPress::downKey);
+
+    ASSERT_EQ (list().scrollOffset, 66 * 12 + 182 - 680);
+    const auto after = render (list());
+    const auto selected = list().selectedRow;
+
+    // Above the band (search box, sort button, hairline) the list looks as
+    // it did before scrolling; below it nothing is painted.
+    int differing = 0;
+
+    for (int y = 0; y < PresetList::rowTop; ++y)
+        for (int x = 0; x < list().getWidth(); ++x)
+            differing += after.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+    EXPECT_FALSE (hasInk (before, { 0, 648, 600, 32 }));
+    EXPECT_FALSE (hasInk (after, { 0, 648, 600, 32 }));
+
+    // Points beside the search box, on the hairline, just above the band and
+    // just below it: no row, no hover, no selection, no audition.
+    int auditions = 0, activations = 0;
+    list().onAudition = [&] (int) { ++auditions; };
+    list().onRowActivated = [&] (int) { ++activations; };
+
+    for (const auto p : { juce::Point<int> (482, 50), { 100, 68 }, { 100, 83 }, { 534, 75 }, { 100, 648 }, { 534, 660 }, { 100, 679 } })
+    {
+        SCOPED_TRACE (p.toString());
+        EXPECT_EQ (list().rowAt (p), -1);
+        list().mouseMove (mouseEvent (list(), p.toFloat(), p.toFloat()));
+        EXPECT_EQ (list().hoverRow, -1);
+        list().mouseDown (mouseEvent (list(), p.toFloat(), p.toFloat()));
+        list().mouseDoubleClick (mouseEvent (list(), p.toFloat(), p.toFloat(), juce::ModifierKeys::leftButtonModifier, 2));
+    }
+
+    EXPECT_EQ (list().selectedRow, selected);
+    EXPECT_EQ (list().auditionRow, -1);
+    EXPECT_EQ (auditions, 0);
+    EXPECT_EQ (activations, 0);
+
+    // The visible part of a cut row still takes its click.
+    EXPECT_EQ (list().rowAt ({ 100, 84 }), 4);
+    EXPECT_EQ (list().rowAt ({ 100, 647 }), 12);
+}
+
 TEST_F (BrowserFixture, EscapeIsHandledOnlyWhenSomeoneListens)
 {
     open (smallCatalogue());
@@ -520,7 +603,7 @@ TEST_F (BrowserFixture, AuditionAppliesThePresetButReportsNothing)
 
     clickAudition (murk);
     EXPECT_NEAR (realValue (processor, "osc2Detune"), murkDetune, 1.0e-4f);
-    EXPECT_FALSE (processor.presetDirty.load());
+    EXPECT_TRUE (processor.presetDirty.load());    // the sound is no longer "before"
     EXPECT_EQ (processor.getPresetName(), "before");
     EXPECT_EQ (processor.getPresetSource(), "factory:acid.xml");
     EXPECT_EQ (list().auditionRow, murk);
@@ -533,6 +616,46 @@ TEST_F (BrowserFixture, AuditionAppliesThePresetButReportsNothing)
     EXPECT_NEAR (realValue (processor, "osc2Detune"), murkDetune, 1.0e-4f);
     EXPECT_EQ (list().auditionRow, -1);
     EXPECT_TRUE (reports.isEmpty());
+}
+
+TEST_F (BrowserFixture, AuditionMarksTheSoundModifiedUnlessItIsTheNamedPreset)
+{
+    open (smallCatalogue());
+    selectCategory ("bass");
+    const auto murk = rowNamed ("murk");
+
+    const struct { const char* source; bool editedBefore; bool modifiedAfter; } cases[] {
+        { "factory:acid.xml",        false, true  },   // another factory preset, clean
+        { "factory:acid.xml",        true,  true  },   // ... with edits
+        { "user:/presets/murk.xml",  false, true  },   // a user file, even of that name
+        { "",                        false, true  },   // nothing named yet
+        { "factory:murk.xml",        true,  false },   // the named preset itself: its sound again
+        { "factory:murk.xml",        false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.source) + (c.editedBefore ? " edited" : " clean"));
+        processor.setPresetInfo ("named", c.source);
+
+        if (c.editedBefore)
+            setReal (processor, "osc2Detune", 1.0f);
+
+        clickAudition (murk);
+        EXPECT_EQ (processor.presetDirty.load(), c.modifiedAfter);
+        EXPECT_EQ (processor.getPresetName(), "named");
+        EXPECT_EQ (processor.getPresetSource(), c.source);
+        list().auditionRow = -1;
+    }
+
+    // Loading the auditioned preset for good clears the mark, as any load does.
+    clickRow (murk);
+    processor.setPresetInfo ("named", "factory:acid.xml");
+    clickAudition (murk);
+    ASSERT_TRUE (processor.presetDirty.load());
+    press (juce::KeyPress::returnKey);
+    EXPECT_FALSE (processor.presetDirty.load());
+    EXPECT_EQ (reports, juce::StringArray ("loaded murk.xml", "close"));
 }
 
 TEST_F (BrowserFixture, EntriesThatHoldNoPresetAreNeitherAppliedNorReported)
@@ -666,6 +789,84 @@ TEST_F (BrowserFixture, DetailPaintsDescriptionAndSignaturePairsInTwoColumns)
     image = painted();
     EXPECT_TRUE (hasInk (image, { 100, 330, 80, 20 }));
     EXPECT_FALSE (hasInk (image, { 24, 32, 232, 160 }));
+}
+
+TEST_F (BrowserFixture, EveryFixedTextFitsItsPlace)
+{
+    open (presets::Catalogue::loadFromManifest());
+    auto& l = list();
+    auto& d = detail();
+
+    // Text drawn in an area fits when its width is not more than the area's,
+    // inside the 1-px outline where it sits on a button or badge.
+    struct Text { juce::String what; int style; juce::String text; int room; };
+    std::vector<Text> texts {
+        { "sort by name",     6, sortByNameText,                 l.sortButton->getWidth() - 2 },
+        { "sort by catalogue",6, sortRecentText,                 l.sortButton->getWidth() - 2 },
+        { "search prompt",    3, utf8 ("search presets\xe2\x80\xa6"), l.searchBox->getWidth() - 24 },
+        { "audition",         6, "AUDITION",                     l.auditionBounds (0).getWidth() - 2 },
+        { "flagship",         6, "FLAGSHIP",                     l.badgeBounds (0).getWidth() - 2 },
+        { "load",             2, "LOAD",                         d.loadButton->getWidth() - 2 },
+        { "category caption", 6, "CATEGORY",                     172 },
+        { "signal preview",   6, "SIGNAL PREVIEW",               200 },
+        { "no preview",       6, "NO PREVIEW",                   208 },
+        { "no selection",     6, "NO SELECTION",                 280 },
+        { "no match",         3, "No presets match the search.", 600 },
+    };
+
+    // The shipped presets' own texts, where the rows show them.
+    for (size_t i = 0; i < l.rows.size(); ++i)
+    {
+        const auto* entry = l.rows[i];
+        texts.push_back ({ entry->displayName + " name", 3, entry->displayName, l.nameBounds ((int) i).getWidth() });
+        texts.push_back ({ entry->displayName + " description", 4, entry->description, l.descriptionBounds ((int) i).getWidth() });
+    }
+
+    for (const auto& t : texts)
+        EXPECT_LE (textWidth (t.style, t.text), t.room) << t.what;
+
+    // Name and description never reach the badge or the AUDITION button.
+    for (size_t i = 0; i < l.rows.size(); ++i)
+    {
+        const auto row = (int) i;
+        const auto* entry = l.rows[i];
+        EXPECT_FALSE (l.nameBounds (row).intersects (l.auditionBounds (row))) << entry->displayName;
+        EXPECT_FALSE (l.descriptionBounds (row).intersects (l.auditionBounds (row))) << entry->displayName;
+
+        if (entry->flagship)
+        {
+            EXPECT_FALSE (l.nameBounds (row).intersects (l.badgeBounds (row))) << entry->displayName;
+            EXPECT_FALSE (l.descriptionBounds (row).intersects (l.badgeBounds (row))) << entry->displayName;
+        }
+    }
+}
+
+TEST_F (BrowserFixture, AFlagshipsDescriptionLeavesItsBadgeAlone)
+{
+    // The same flagship preset with a long description and with none: the
+    // badge looks the same.
+    const auto manifest = [] (const char* description)
+    {
+        return juce::String ("<presetManifest><category id=\"a\" name=\"A\"><preset xml=\"murk.xml\" flagship=\"true\" displayName=\"murk\">"
+                             "<description>") + description + "</description></preset></category></presetManifest>";
+    };
+
+    open (presets::Catalogue::loadFromManifestText (
+        manifest ("reese with oscillator 2 a quarter cycle ahead and an LFO on the detune that keeps it wide and restless for ever and ever")));
+    const auto withText = render (list());
+    const auto badge = list().badgeBounds (0).expanded (1);
+
+    open (presets::Catalogue::loadFromManifestText (manifest ("")));
+    const auto without = render (list());
+
+    int differing = 0;
+
+    for (int y = badge.getY(); y < badge.getBottom(); ++y)
+        for (int x = badge.getX(); x < badge.getRight(); ++x)
+            differing += withText.getPixelAt (x, y) != without.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+    EXPECT_TRUE (hasInk (withText, badge));
 }
 
 TEST_F (BrowserFixture, UnavailableEntriesAreNamedInTheDimmerColour)

@@ -7,6 +7,7 @@
 #include "ui/views/BrowseView.h"
 
 #include <cstdlib>
+#include <functional>
 
 using namespace vorlaps;
 using namespace vorlaps::ui;
@@ -28,6 +29,19 @@ namespace
         c.mouseDown (mouseEvent (c, p.toFloat(), p.toFloat()));
     }
 
+    // The preset's modified flag as the state chunk stores it for the host.
+    juce::String storedDirtyFlag (VorlapsAudioProcessor& processor)
+    {
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+        if (xml == nullptr || xml->getChildByName ("UISTATE") == nullptr)
+            return "(none)";
+
+        return xml->getChildByName ("UISTATE")->getStringAttribute ("presetDirty");
+    }
+
     class EditorBrowser : public ::testing::Test
     {
     protected:
@@ -37,13 +51,77 @@ namespace
             editor = std::make_unique<Editor> (processor);
         }
 
+        ~EditorBrowser() override
+        {
+            if (editor != nullptr && editor->isOnDesktop())
+                editor->removeFromDesktop();
+
+            editor.reset();
+            pumpMessages (1);
+        }
+
+        void putOnScreen()
+        {
+            tolerateX11Errors();
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pumpMessages (3);
+        }
+
+        // A press and release of the left button at a point of `c`, delivered
+        // by the window as the display's would be.
+        void click (juce::Component& c, juce::Point<int> p)
+        {
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto at = editor->getLocalPoint (&c, p.toFloat());
+            const auto now = juce::Time::currentTimeMillis();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 5);
+            pumpMessages (2);
+        }
+
+        void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre()); }
+
+        // A key typed on the keyboard: it goes to whatever holds the focus.
+        bool type (int keyCode)
+        {
+            auto* peer = editor->getPeer();
+            return peer != nullptr && peer->handleKeyPress (juce::KeyPress (keyCode));
+        }
+
+        bool selectedRowFullyShown()
+        {
+            const auto row = list().rowBounds (list().selectedRow);
+            return row.getY() >= views::PresetList::rowTop
+                && row.getBottom() <= list().getHeight() - views::PresetList::bottomMargin;
+        }
+
         views::BrowseView& browser() { return *editor->browse; }
         views::PresetList& list() { return *editor->browse->impl->list; }
+
+        // Scrolls the row into sight, as the arrow keys would.
+        void showRow (int row)
+        {
+            list().scrollOffset = juce::jlimit (0, list().maxScrollOffset(), list().offsetShowing (row));
+        }
+
+        void audition (const juce::String& name)
+        {
+            const auto row = rowNamed (list(), name);
+            ASSERT_GE (row, 0) << name;
+            showRow (row);
+            clickAt (list(), list().auditionBounds (row).getCentre());
+            ASSERT_EQ (list().auditionRow, row);
+        }
 
         void selectRow (const juce::String& name)
         {
             const auto row = rowNamed (list(), name);
             ASSERT_GE (row, 0) << name;
+            showRow (row);
             clickAt (list(), { 100, list().rowBounds (row).getCentreY() });
             ASSERT_EQ (list().selectedRow, row);
         }
@@ -94,6 +172,113 @@ TEST_F (EditorBrowser, AuditionLeavesNameAndSourceAndStaysInTheBrowser)
     EXPECT_EQ (editor->getCurrentView(), (int) browserView);
 }
 
+TEST_F (EditorBrowser, AnAuditionLeftUnloadedMarksTheNamedPresetModified)
+{
+    auto& strip = editor->header.presetStrip;
+    const auto auditionAndClose = [&] (const juce::String& name)
+    {
+        editor->header.onBrowse();
+        audition (name);
+        EXPECT_TRUE (browser().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_EQ (editor->getCurrentView(), (int) synthView);
+    };
+
+    // A clean "init": after hearing "acid" the strip and the host's state
+    // both say that the sound is no longer init's.
+    editor->selectPresetByIndex (1);
+    ASSERT_EQ (strip.getPresetName(), "init");
+    auditionAndClose ("acid");
+    EXPECT_TRUE (pumpUntil ([&] { return strip.getPresetName() == "init *"; })) << strip.getPresetName();
+    EXPECT_EQ (storedDirtyFlag (processor), "1");
+    EXPECT_EQ (processor.getPresetSource(), "factory:init_saw.xml");
+
+    // Unsaved edits stay marked as well.
+    editor->selectPresetByIndex (1);
+    setReal (processor, "osc2Detune", 5.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return strip.getPresetName() == "init *"; }));
+    auditionAndClose ("murk");
+    pumpMessages (3);
+    EXPECT_EQ (strip.getPresetName(), "init *");
+    EXPECT_EQ (storedDirtyFlag (processor), "1");
+
+    // Loading after an audition names the loaded preset, unmarked.
+    editor->header.onBrowse();
+    selectRow ("acid");
+    audition ("acid");
+    EXPECT_TRUE (browser().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (pumpUntil ([&] { return strip.getPresetName() == "acid"; })) << strip.getPresetName();
+    EXPECT_EQ (storedDirtyFlag (processor), "0");
+}
+
+//==============================================================================
+TEST_F (EditorBrowser, EscapeLeavesTheBrowserWhereverTheFocusIs)
+{
+    putOnScreen();
+    auto& impl = *editor->browse->impl;
+
+    const struct { const char* where; std::function<void()> before; } cases[] {
+        { "nothing clicked",     [] {} },
+        { "search box",          [&] { click (*list().searchBox); type ('m'); } },
+        { "a row",               [&] { click (list(), list().rowBounds (2).getCentre()); } },
+        { "an AUDITION button",  [&] { click (list(), list().auditionBounds (1).getCentre()); } },
+        { "SORT",                [&] { click (*list().sortButton); } },
+        { "the star",            [&] { click (*impl.detail->starButton); } },
+        { "a category",          [&] { click (*impl.sidebar, impl.sidebar->rowBounds (1).getCentre()); } },
+        { "the detail panel",    [&] { click (*impl.detail, { 140, 600 }); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        editor->showView (browserView);
+        ASSERT_TRUE (browser().hasKeyboardFocus (true));
+        c.before();
+        ASSERT_EQ (editor->getCurrentView(), (int) browserView);
+
+        EXPECT_TRUE (type (juce::KeyPress::escapeKey));
+        EXPECT_EQ (editor->getCurrentView(), (int) synthView);
+        EXPECT_FALSE (browser().isVisible());
+    }
+}
+
+TEST_F (EditorBrowser, ClickedButtonsLeaveReturnAndArrowsToTheBrowser)
+{
+    putOnScreen();
+    auto& impl = *editor->browse->impl;
+    editor->showView (browserView);
+
+    // Scrolled down first, so that the new order's first row is out of sight.
+    for (int i = 0; i < 12; ++i)
+        type (juce::KeyPress::downKey);
+
+    ASSERT_GT (list().scrollOffset, 0);
+
+    click (*list().sortButton);
+    ASSERT_FALSE (impl.sortByName);
+    EXPECT_TRUE (selectedRowFullyShown());
+
+    EXPECT_TRUE (type (juce::KeyPress::downKey));
+    EXPECT_TRUE (type (juce::KeyPress::downKey));
+    EXPECT_EQ (list().selectedRow, 2);
+    EXPECT_TRUE (selectedRowFullyShown());
+    const auto* third = list().rows[2];
+
+    EXPECT_TRUE (type (juce::KeyPress::returnKey));
+    EXPECT_FALSE (impl.sortByName);                        // not toggled again
+    EXPECT_EQ (editor->getCurrentView(), (int) synthView);
+    EXPECT_EQ (processor.getPresetSource(), "factory:" + third->xml);
+
+    // The star: Return loads the selection, it does not toggle the favourite.
+    editor->showView (browserView);
+    click (*impl.detail->starButton);
+    const auto favourite = impl.detail->starButton->getToggleState();
+    const auto* selected = list().rows[(size_t) list().selectedRow];
+    EXPECT_TRUE (type (juce::KeyPress::returnKey));
+    EXPECT_EQ (impl.detail->starButton->getToggleState(), favourite);
+    EXPECT_EQ (editor->getCurrentView(), (int) synthView);
+    EXPECT_EQ (processor.getPresetSource(), "factory:" + selected->xml);
+}
+
 TEST_F (EditorBrowser, FavouriteAndDisplayScaleBothStayInTheFile)
 {
     editor->header.onBrowse();
@@ -114,25 +299,46 @@ TEST_F (EditorBrowser, FavouriteAndDisplayScaleBothStayInTheFile)
     EXPECT_EQ (stored["displayScale"], "1.25");
 }
 
-TEST_F (EditorBrowser, Screenshot)
+TEST_F (EditorBrowser, Screenshots)
 {
-    editor->setDisplayScale (1.0f);
-    editor->header.onBrowse();
-    selectRow ("bone china");
-    clickAt (list(), list().auditionBounds (2).getCentre());
-    list().mouseMove (mouseEvent (list(), { 300.0f, (float) list().rowBounds (3).getCentreY() }, {}));
-    pumpMessages (2);
+    // The browser at three display scales: with the search box focused, scrolled
+    // down, and the synth page after an audition was closed.
+    putOnScreen();
 
-    const auto folder = screenshotFolder();
-    ASSERT_TRUE (folder.createDirectory());
+    for (const auto scale : { 0.75f, 1.0f, 1.5f })
+    {
+        const auto name = [scale] (const char* state)
+        { return juce::String ("editor-browser-") + state + "-" + juce::String (scale, 2) + ".png"; };
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    ASSERT_EQ (image.getWidth(), 1100);
-    ASSERT_EQ (image.getHeight(), 680);
+        editor->setDisplayScale (scale);
+        pumpMessages (2);
 
-    const auto file = folder.getChildFile ("editor-browser.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        editor->showView (browserView);
+        click (*list().searchBox);
+        type ('a');
+        pumpMessages (3);
+        ASSERT_TRUE (list().searchBox->hasKeyboardFocus (true));
+        ASSERT_TRUE (saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                                     name ("search")));
+
+        type (juce::KeyPress::backspaceKey);
+        click (*list().sortButton);
+        click (*list().sortButton);
+
+        for (int i = 0; i < 14; ++i)
+            type (juce::KeyPress::downKey);
+
+        audition (list().rows[(size_t) list().selectedRow]->displayName);
+        list().mouseMove (mouseEvent (list(), list().auditionBounds (list().selectedRow).getCentre().toFloat(), {}));
+        pumpMessages (2);
+        ASSERT_TRUE (saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                                     name ("scrolled")));
+
+        type (juce::KeyPress::escapeKey);
+        ASSERT_EQ (editor->getCurrentView(), (int) synthView);
+        pumpMessages (5);
+        ASSERT_TRUE (saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                                     name ("audition-closed")));
+        editor->selectPresetByIndex (1);
+    }
 }

@@ -80,6 +80,8 @@ juce::File findPreviewFile (const juce::String& src)
 //==============================================================================
 StarButton::StarButton() : juce::Button ("favourite")
 {
+    // Tab reaches it; a click leaves the keys with the browser.
+    setMouseClickGrabsKeyboardFocus (false);
     setToggleable (true);
     setClickingTogglesState (false);
     setWantsKeyboardFocus (true);
@@ -128,6 +130,8 @@ void StarButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 //==============================================================================
 AccentButton::AccentButton (const juce::String& caption) : juce::Button (caption)
 {
+    // Tab reaches it; a click leaves the keys with the browser.
+    setMouseClickGrabsKeyboardFocus (false);
     setButtonText (caption);
     setWantsKeyboardFocus (true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -169,6 +173,8 @@ void AccentButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 //==============================================================================
 HairBorderButton::HairBorderButton (const juce::String& caption) : juce::Button (caption)
 {
+    // Tab reaches it; a click leaves the keys with the browser.
+    setMouseClickGrabsKeyboardFocus (false);
     setButtonText (caption);
     setWantsKeyboardFocus (true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -287,6 +293,9 @@ juce::MouseCursor Sidebar::getMouseCursor()
 //==============================================================================
 PresetList::PresetList()
 {
+    // A click on a row must not hand the keys to the search box.
+    setMouseClickGrabsKeyboardFocus (false);
+
     searchBox = std::make_unique<juce::TextEditor> (juce::String());
     searchBox->setMultiLine (false);
     searchBox->setPasswordCharacter (0);
@@ -320,8 +329,9 @@ PresetList::~PresetList() = default;
 
 void PresetList::resized()
 {
-    searchBox->setBounds (24, 32, 455, 36);
-    sortButton->setBounds (487, 32, 89, 36);
+    // The sort button is wide enough for its longer caption, "SORT · RECENT".
+    searchBox->setBounds (24, 32, 416, 36);
+    sortButton->setBounds (448, 32, 128, 36);
 }
 
 juce::Rectangle<int> PresetList::rowBounds (int row) const
@@ -334,6 +344,52 @@ juce::Rectangle<int> PresetList::auditionBounds (int row) const
     return { 498, rowTopOf (row) + 20, 72, 25 };
 }
 
+namespace
+{
+    // The rows' texts end where AUDITION begins, less a gap.
+    constexpr int textLeft = 72;
+    constexpr int textRight = 490;
+    constexpr int badgeWidth = 82;
+    constexpr int badgeGap = 8;
+} // namespace
+
+juce::Rectangle<int> PresetList::nameBounds (int row) const
+{
+    const bool flagship = juce::isPositiveAndBelow (row, (int) rows.size()) && rows[(size_t) row] != nullptr
+                       && rows[(size_t) row]->flagship;
+    const auto right = flagship ? textRight - badgeWidth - badgeGap : textRight;
+    return { textLeft, rowTopOf (row) + 16, right - textLeft, 18 };
+}
+
+juce::Rectangle<int> PresetList::descriptionBounds (int row) const
+{
+    return { textLeft, rowTopOf (row) + 34, textRight - textLeft, 16 };
+}
+
+juce::Rectangle<int> PresetList::badgeBounds (int row) const
+{
+    return { textRight - badgeWidth, rowTopOf (row) + 15, badgeWidth, 18 };
+}
+
+juce::Rectangle<int> PresetList::rowBand() const
+{
+    return { 0, rowTop, getWidth(), juce::jmax (0, getHeight() - bottomMargin - rowTop) };
+}
+
+int PresetList::offsetShowing (int row) const
+{
+    const auto top = rowHeight * row;
+    const auto band = getHeight() - bottomMargin - rowTop;
+
+    if (top < scrollOffset)
+        return top;
+
+    if (top + rowHeight > scrollOffset + band)
+        return juce::jmax (0, top + rowHeight - band);
+
+    return scrollOffset;
+}
+
 bool PresetList::isOnAudition (int row, juce::Point<int> p) const
 {
     const auto top = rowTopOf (row);
@@ -342,7 +398,8 @@ bool PresetList::isOnAudition (int row, juce::Point<int> p) const
 
 int PresetList::rowAt (juce::Point<int> p) const
 {
-    if (p.x < 24 || p.x >= 576)
+    // A row cut by the band's edge takes clicks only on its visible part.
+    if (p.x < 24 || p.x >= 576 || ! rowBand().contains (p))
         return -1;
 
     for (int i = 0; i < (int) rows.size(); ++i)
@@ -449,6 +506,11 @@ void PresetList::paint (juce::Graphics& g)
         return;
     }
 
+    // Rows cut by the band's edges are cut there too, so none paints over
+    // the search header or below the band.
+    const juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (rowBand());
+
     for (int i = 0; i < (int) rows.size(); ++i)
         paintRow (g, i);
 }
@@ -480,17 +542,16 @@ void PresetList::paintRow (juce::Graphics& g, int row)
     drawTextIn (g, 6, Palette::textSecondary, juce::String::formatted ("%02d", row + 1),
                 { 40, t + 25, 24, 15 }, juce::Justification::centredLeft);
     drawTextIn (g, 3, entry->available ? Palette::textBright : Palette::textPrimary, entry->displayName,
-                { 72, t + 16, 363, 18 }, juce::Justification::centredLeft);
+                nameBounds (row), juce::Justification::centredLeft);
     drawTextIn (g, 4, Palette::textSecondary, entry->description,
-                { 72, t + 34, 363, 16 }, juce::Justification::centredLeft);
+                descriptionBounds (row), juce::Justification::centredLeft);
 
     if (entry->flagship)
     {
+        const auto badge = badgeBounds (row);
         g.setColour (Palette::accent);
-        g.drawRoundedRectangle (419.5f, (float) t + 23.5f, 62.0f, 19.0f, 2.0f, 1.0f);
-        // The badge is narrower than the word in this style: squeeze it a little.
-        g.setFont (makeFont (6));
-        g.drawFittedText ("FLAGSHIP", { 421, t + 23, 59, 20 }, juce::Justification::centred, 1, 0.7f);
+        g.drawRoundedRectangle (badge.toFloat().reduced (0.5f), 2.0f, 1.0f);
+        drawTextIn (g, 6, Palette::accent, "FLAGSHIP", badge, juce::Justification::centred);
     }
 
     auto fill = Palette::surface;
@@ -521,6 +582,8 @@ void PresetList::paintRow (juce::Graphics& g, int row)
 //==============================================================================
 DetailPanel::DetailPanel()
 {
+    setMouseClickGrabsKeyboardFocus (false);
+
     loadButton = std::make_unique<AccentButton> ("LOAD");
     loadButton->onClick = [this]
     {

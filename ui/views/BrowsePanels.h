@@ -73,6 +73,8 @@ struct SidebarCategory
 class Sidebar : public juce::Component
 {
 public:
+    Sidebar() { setMouseClickGrabsKeyboardFocus (false); }
+
     static constexpr int rowTop = 84;
     static constexpr int rowHeight = 35;
 
@@ -117,6 +119,19 @@ public:
     juce::Rectangle<int> rowBounds (int row) const;
     juce::Rectangle<int> auditionBounds (int row) const;
     bool isOnAudition (int row, juce::Point<int> point) const;
+
+    // Where a row's name, description and flagship badge go: the badge on
+    // the name's line, left of AUDITION, so that neither text runs under it.
+    juce::Rectangle<int> nameBounds (int row) const;
+    juce::Rectangle<int> descriptionBounds (int row) const;
+    juce::Rectangle<int> badgeBounds (int row) const;
+
+    // The band the rows show in, from rowTop to bottomMargin above the end.
+    juce::Rectangle<int> rowBand() const;
+
+    // The scroll offset that brings the row wholly into the band, moving as
+    // little as it can.
+    int offsetShowing (int row) const;
 
     // Whether row i is painted at the current scroll offset.
     bool isRowShown (int row) const;

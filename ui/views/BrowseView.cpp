@@ -35,6 +35,21 @@ namespace
 
         return false;
     }
+
+    // Hands Escape to the browser before the focused box would swallow it.
+    class EscapeToView : public juce::KeyListener
+    {
+    public:
+        explicit EscapeToView (BrowseView& v) : view (v) {}
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            return key.isKeyCode (juce::KeyPress::escapeKey) && view.keyPressed (key);
+        }
+
+    private:
+        BrowseView& view;
+    };
 } // namespace
 
 bool isFavourite (juce::PropertySet* settings, const CatalogueEntry& entry)
@@ -57,9 +72,24 @@ BrowseView::BrowseView (VorlapsAudioProcessor& processor, const presets::Catalog
     impl = std::make_unique<Impl> (*this, processor, catalogue);
     setWantsKeyboardFocus (true);
     addAndMakeVisible (*impl);
+    addMouseListener (this, true);
 }
 
-BrowseView::~BrowseView() = default;
+BrowseView::~BrowseView()
+{
+    removeMouseListener (this);
+}
+
+void BrowseView::mouseDown (const juce::MouseEvent& e)
+{
+    const auto* box = impl->list->searchBox.get();
+
+    if (e.eventComponent == box || box->isParentOf (e.eventComponent))
+        return;
+
+    if (isShowing() && ! hasKeyboardFocus (false))
+        grabKeyboardFocus();
+}
 
 void BrowseView::paint (juce::Graphics& g)
 {
@@ -153,13 +183,19 @@ BrowseView::Impl::Impl (BrowseView& o, VorlapsAudioProcessor& p, const presets::
     };
     detail->onToggleFavourite = [this] { toggleFavourite(); };
 
+    searchBoxKeys = std::make_unique<EscapeToView> (owner);
+    list->searchBox->addKeyListener (searchBoxKeys.get());
+
     list->sortButton->setButtonText (sortText (true));
     list->sortButton->repaint();
 
     rebuildList();
 }
 
-BrowseView::Impl::~Impl() = default;
+BrowseView::Impl::~Impl()
+{
+    list->searchBox->removeKeyListener (searchBoxKeys.get());
+}
 
 void BrowseView::Impl::paint (juce::Graphics& g)
 {
@@ -248,8 +284,8 @@ void BrowseView::Impl::rebuildList()
     list->selectedRow = list->rows.empty() ? -1 : 0;
     list->auditionRow = -1;
 
-    // The offset stays, but never so far that a shorter list shows no rows.
-    list->scrollOffset = juce::jlimit (0, list->maxScrollOffset(), list->scrollOffset);
+    // The new first row is selected: it is scrolled into sight too.
+    scrollIntoView (list->selectedRow);
     list->repaint();
 
     showSelection();
@@ -283,19 +319,20 @@ void BrowseView::Impl::moveSelection (int delta)
         return;
 
     list->selectedRow = target;
-
-    const auto top = PresetList::rowHeight * target;
-    auto offset = list->scrollOffset;
-    const auto height = list->getHeight();
-
-    if (top < offset)
-        offset = top;
-    else if (offset + height - 116 < top + PresetList::rowHeight)
-        offset = top + 182 - height;
-
-    list->scrollOffset = juce::jmax (0, offset);
+    scrollIntoView (target);
     list->repaint();
     showSelection();
+}
+
+void BrowseView::Impl::scrollIntoView (int row)
+{
+    // Not before the list has its size; never so far that a shorter list
+    // shows fewer rows than it could.
+    if (list->rowBand().isEmpty())
+        return;
+
+    const auto offset = row >= 0 ? list->offsetShowing (row) : list->scrollOffset;
+    list->scrollOffset = juce::jlimit (0, list->maxScrollOffset(), offset);
 }
 
 bool BrowseView::Impl::loadFactoryPreset (const CatalogueEntry& entry)
@@ -344,8 +381,16 @@ void BrowseView::Impl::activateRow (int row)
 
 void BrowseView::Impl::auditionEntry (int row)
 {
-    if (const auto* entry = entryOfRow (row); entry != nullptr && entry->available)
-        loadFactoryPreset (*entry);
+    const auto* entry = entryOfRow (row);
+
+    if (entry == nullptr || ! entry->available || ! loadFactoryPreset (*entry))
+        return;
+
+    // The preset keeps its name, but unless that name is the auditioned
+    // preset's own, it no longer describes the sound: it is marked modified,
+    // so that a save cannot quietly put this sound under that name.
+    if (processor.getPresetSource() != "factory:" + entry->xml)
+        processor.presetDirty.store (true);
 }
 
 void BrowseView::Impl::toggleSort()

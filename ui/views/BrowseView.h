@@ -29,6 +29,10 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
+    // A press anywhere in the browser but in the search box gives the keys
+    // back to the browser.
+    void mouseDown (const juce::MouseEvent& e) override;
+
     // Escape, and after a row was loaded for good.
     std::function<void()> onClose;
 
@@ -57,6 +61,7 @@ public:
     void rebuildList();
     void showSelection();
     void moveSelection (int delta);
+    void scrollIntoView (int row);
     void activateRow (int row);
     void auditionEntry (int row);
     void toggleSort();
@@ -82,6 +87,9 @@ public:
     bool sortByName = true;
     const CatalogueEntry* selectedEntry = nullptr;
     std::shared_ptr<SettingsFile> settingsFile;
+
+    // Passes Escape from the search box, which would keep it, to the browser.
+    std::unique_ptr<juce::KeyListener> searchBoxKeys;
 
 private:
     const CatalogueEntry* entryOfRow (int row) const;
