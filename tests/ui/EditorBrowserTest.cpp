@@ -65,11 +65,19 @@ namespace
             tolerateX11Errors();
             editor->addToDesktop (0);
             editor->setVisible (true);
-            pumpMessages (3);
+
+            // The display hands the window its focus a little later; once it
+            // has, its news is let through before the tests move the keys.
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            ASSERT_TRUE (pumpUntil ([peer] { if (! peer->isFocused()) peer->grabFocus(); return peer->isFocused(); }));
+            pumpMessages (10);
         }
 
         // A press and release of the left button at a point of `c`, delivered
-        // by the window as the display's would be.
+        // by the window as the display's would be. Nothing else is let through
+        // meanwhile: news of the window's focus arriving late from the display
+        // would hand the keys to the editor.
         void click (juce::Component& c, juce::Point<int> p)
         {
             auto* peer = editor->getPeer();
@@ -80,7 +88,6 @@ namespace
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 5);
-            pumpMessages (2);
         }
 
         void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre()); }
@@ -89,7 +96,21 @@ namespace
         bool type (int keyCode)
         {
             auto* peer = editor->getPeer();
-            return peer != nullptr && peer->handleKeyPress (juce::KeyPress (keyCode));
+
+            if (peer == nullptr)
+                return false;
+
+            // The display may take the window's focus away for a moment (as
+            // when another test's window goes); the window gets it back, and
+            // with it the component that had the keys before.
+            if (! peer->isFocused())
+            {
+                peer->grabFocus();
+                pumpUntil ([peer] { return peer->isFocused(); });
+            }
+
+            const auto character = keyCode >= ' ' && keyCode < 127 ? (juce::juce_wchar) keyCode : 0;
+            return peer->handleKeyPress (juce::KeyPress (keyCode, {}, character));
         }
 
         bool selectedRowFullyShown()
@@ -310,27 +331,37 @@ TEST_F (EditorBrowser, Screenshots)
         const auto name = [scale] (const char* state)
         { return juce::String ("editor-browser-") + state + "-" + juce::String (scale, 2) + ".png"; };
 
+        SCOPED_TRACE (scale);
         editor->setDisplayScale (scale);
         pumpMessages (2);
 
         editor->showView (browserView);
         click (*list().searchBox);
-        type ('a');
-        pumpMessages (3);
         ASSERT_TRUE (list().searchBox->hasKeyboardFocus (true));
+        // The box reports its text through a posted message; it is passed on
+        // here at once, since letting messages through could move the keys.
+        type ('a');
+        list().onSearchChanged (list().searchBox->getText());
         ASSERT_TRUE (saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
                                      name ("search")));
 
         type (juce::KeyPress::backspaceKey);
+        list().onSearchChanged (list().searchBox->getText());
+        ASSERT_EQ (list().rows.size(), 64u);
+        // Catalogue order, so that the longer caption "SORT · RECENT" shows.
+        if (! editor->browse->impl->sortByName)
+            editor->browse->impl->toggleSort();
+
         click (*list().sortButton);
-        click (*list().sortButton);
+        ASSERT_FALSE (editor->browse->impl->sortByName);
+        EXPECT_TRUE (browser().hasKeyboardFocus (false));
 
         for (int i = 0; i < 14; ++i)
             type (juce::KeyPress::downKey);
 
+        ASSERT_EQ (list().selectedRow, 14);
         audition (list().rows[(size_t) list().selectedRow]->displayName);
         list().mouseMove (mouseEvent (list(), list().auditionBounds (list().selectedRow).getCentre().toFloat(), {}));
-        pumpMessages (2);
         ASSERT_TRUE (saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
                                      name ("scrolled")));
 
