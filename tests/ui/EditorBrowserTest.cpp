@@ -51,27 +51,12 @@ namespace
             editor = std::make_unique<Editor> (processor);
         }
 
-        ~EditorBrowser() override
-        {
-            if (editor != nullptr && editor->isOnDesktop())
-                editor->removeFromDesktop();
-
-            editor.reset();
-            pumpMessages (1);
-        }
+        ~EditorBrowser() override { closeWindow (editor); }
 
         void putOnScreen()
         {
-            tolerateX11Errors();
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-
-            // The display hands the window its focus a little later; once it
-            // has, its news is let through before the tests move the keys.
-            auto* peer = editor->getPeer();
-            ASSERT_NE (peer, nullptr);
-            ASSERT_TRUE (pumpUntil ([peer] { if (! peer->isFocused()) peer->grabFocus(); return peer->isFocused(); }));
-            pumpMessages (10);
+            putOnDesktop (*editor);
+            ASSERT_TRUE (editor->getPeer() != nullptr && editor->getPeer()->isFocused());
         }
 
         // A press and release of the left button at a point of `c`, delivered

@@ -29,21 +29,10 @@ namespace
         void TearDown() override
         {
             closeMenus();
-
-            if (editor != nullptr && editor->isOnDesktop())
-                editor->removeFromDesktop();
-
-            editor.reset();
-            pumpMessages (1);
+            closeWindow (editor);
         }
 
-        void putOnScreen()
-        {
-            tolerateX11Errors();
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            pumpMessages (3);
-        }
+        void putOnScreen() { putOnDesktop (*editor); }
 
         bool slideOutIsOnTop() const
         {

@@ -289,6 +289,32 @@ inline void tolerateX11Errors()
     (void) installed;
 }
 
+// Puts a top-level component on the display as a window of its own. The
+// display hands the window its focus a little later; once it has, that news
+// is let through, so that it cannot move the keys in the middle of a test.
+inline void putOnDesktop (juce::Component& component)
+{
+    tolerateX11Errors();
+    component.addToDesktop (0);
+    component.setVisible (true);
+
+    if (auto* peer = component.getPeer())
+        pumpUntil ([peer] { if (! peer->isFocused()) peer->grabFocus(); return peer->isFocused(); });
+
+    pumpMessages (10);
+}
+
+// Takes the component's window off the display, if it has one, and deletes it.
+template <typename ComponentType>
+void closeWindow (std::unique_ptr<ComponentType>& component)
+{
+    if (component != nullptr && component->isOnDesktop())
+        component->removeFromDesktop();
+
+    component.reset();
+    pumpMessages (1);
+}
+
 // How many pop-up menus are open right now: a shown menu is a modal window
 // from the moment it is shown until it is dismissed.
 inline int openMenus()
