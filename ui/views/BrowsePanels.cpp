@@ -379,7 +379,7 @@ juce::Rectangle<int> PresetList::rowBand() const
 int PresetList::offsetShowing (int row) const
 {
     const auto top = rowHeight * row;
-    const auto band = getHeight() - bottomMargin - rowTop;
+    const auto band = rowBand().getHeight();
 
     if (top < scrollOffset)
         return top;
@@ -421,7 +421,7 @@ bool PresetList::isRowShown (int row) const
 
 int PresetList::maxScrollOffset() const
 {
-    const auto band = getHeight() - bottomMargin - rowTop;
+    const auto band = rowBand().getHeight();
     return juce::jmax (0, rowHeight * (int) rows.size() - band);
 }
 
