@@ -905,6 +905,10 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     // Only the destinations in use are ever written; the rest stay 0.
     float sums[numDestinations] {};
 
+    // The samples rendered: the call ends early at the sample where the amplitude envelope falls
+    // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
+    int rendered = numSamples;
+
     for (int j = 0; j < numSamples; ++j)
     {
         glidedNote += (targetNote - glidedNote) * glideCoefficient;
@@ -1112,6 +1116,12 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
             else
                 renderOversampledStep<false> (step, upLeft[index], upRight[index]);
         }
+
+        if (! ampEnvelope.isActive())
+        {
+            rendered = j + 1;
+            break;
+        }
     }
 
     if (mirrored)
@@ -1119,7 +1129,8 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     else
         sidesMatch = false;
 
-    oversampling.processSamplesDown (work);
+    auto renderedWork = work.getSubBlock (0, (size_t) rendered);
+    oversampling.processSamplesDown (renderedWork);
 
     const float* workLeft = workBuffer.getReadPointer (0);
     const float* workRight = workBuffer.getReadPointer (1);
@@ -1127,7 +1138,7 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     float* outLeft = buffer.getWritePointer (0, startSample);
     float* outRight = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    for (int j = 0; j < numSamples; ++j)
+    for (int j = 0; j < rendered; ++j)
     {
         float a = ampGains[(size_t) j];
         if (declickCounter > 0)
@@ -1151,8 +1162,8 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
         }
     }
 
-    smoother (Smooth::filterAttack).skip (numSamples);
-    smoother (Smooth::filterDecay).skip (numSamples);
-    smoother (Smooth::filterSustain).skip (numSamples);
-    smoother (Smooth::filterRelease).skip (numSamples);
+    smoother (Smooth::filterAttack).skip (rendered);
+    smoother (Smooth::filterDecay).skip (rendered);
+    smoother (Smooth::filterSustain).skip (rendered);
+    smoother (Smooth::filterRelease).skip (rendered);
 }
