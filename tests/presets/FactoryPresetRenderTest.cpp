@@ -1,7 +1,8 @@
 // Every factory preset played through the processor at velocity 127 with its
-// category's phrase (PresetRender.h): the output is finite, audible, never
-// above full scale, and all presets sit within one loudness window, so that
-// stepping through them does not jump in volume.
+// category's phrase (PresetRender.h): the output is finite and audible, every
+// key from the lowest to the highest leaves headroom, and all presets sit
+// within one loudness window, so that stepping through them does not jump in
+// volume.
 
 #include "presets/PresetRender.h"
 
@@ -21,8 +22,8 @@ namespace render = vorlaps::presetrender;
 namespace
 {
 constexpr double silenceFloorDb = -40.0; // RMS while keys are held must be above this
-constexpr double fullScaleDb = 0.0;      // no sample above this
-constexpr double loudnessWindowDb = 12.0;
+constexpr double headroomDb = -1.0;      // no sample above this, on any key
+constexpr double loudnessWindowDb = 12.0; // between the loudest 400 ms of any two presets
 
 // The embedded preset files, known before the tests run (the cases below are
 // made from them).
@@ -64,8 +65,9 @@ struct Measured
 {
     bool rendered = false;
     bool finite = false;
-    double rmsDb = -200.0;  // while keys are held
-    double peakDb = -200.0; // the whole render, release included
+    double rmsDb = -200.0;     // while keys are held
+    double loudestDb = -200.0; // the loudest 400 ms
+    double peakDb = -200.0;    // the whole render, release included
 };
 
 // Renders a preset once per process.
@@ -84,9 +86,20 @@ const Measured& measured (const std::string& file)
         m.rendered = true;
         m.finite = render::allFinite (audio);
         m.rmsDb = render::rmsDecibels (audio, render::heldStretches (phrase));
+        m.loudestDb = render::loudestWindowDecibels (audio);
         m.peakDb = render::peakDecibels (audio);
     }
     return cache.emplace (file, m).first->second;
+}
+
+// Every key played alone; the slowest measure, so only the headroom test asks for it.
+render::KeyPeak loudestKey (const std::string& file)
+{
+    const auto category = categories().find (file);
+    const auto xml = render::embeddedPreset (file);
+    if (xml == nullptr || category == categories().end())
+        return {};
+    return render::loudestKeyPeak (*xml, render::keyHoldFor (render::phraseFor (category->second)));
 }
 
 std::string caseName (const ::testing::TestParamInfo<std::string>& info)
@@ -103,14 +116,16 @@ class FactoryPresetRender : public ::testing::TestWithParam<std::string>
 {
 };
 
-TEST_P (FactoryPresetRender, IsFiniteAudibleAndWithinFullScale)
+TEST_P (FactoryPresetRender, IsFiniteAudibleAndLeavesHeadroomOnEveryKey)
 {
     const auto& m = measured (GetParam());
     ASSERT_TRUE (m.rendered) << GetParam() << " is not embedded or not in the manifest";
 
     EXPECT_TRUE (m.finite);
     EXPECT_GT (m.rmsDb, silenceFloorDb) << "RMS while keys are held";
-    EXPECT_LE (m.peakDb, fullScaleDb) << "peak at velocity 127";
+    EXPECT_LE (m.peakDb, headroomDb) << "peak of the phrase at velocity 127";
+    const auto key = loudestKey (GetParam());
+    EXPECT_LE (key.peakDb, headroomDb) << "peak of key " << key.note << " played alone at velocity 127";
 }
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetRender, ::testing::ValuesIn (factoryPresetFiles()), caseName);
@@ -126,10 +141,10 @@ TEST (FactoryPresetLoudness, AllSixtyFourSitWithinTwelveDecibels)
     {
         const auto& m = measured (file);
         ASSERT_TRUE (m.rendered) << file;
-        if (m.rmsDb < lowest)
-            lowest = m.rmsDb, quietest = file;
-        if (m.rmsDb > highest)
-            highest = m.rmsDb, loudest = file;
+        if (m.loudestDb < lowest)
+            lowest = m.loudestDb, quietest = file;
+        if (m.loudestDb > highest)
+            highest = m.loudestDb, loudest = file;
     }
 
     EXPECT_LE (highest - lowest, loudnessWindowDb)
@@ -157,6 +172,10 @@ TEST (FactoryPresetLoudness, MeasuresReadAKnownSignal)
 
     EXPECT_NEAR (render::rmsDecibels (audio, stretches), -3.0103, 0.01);
     EXPECT_NEAR (render::peakDecibels (audio), 6.0206, 0.001);
+
+    // The loudest 400 ms lie inside the one-second sine; a 1 s window spans sine and silence.
+    EXPECT_NEAR (render::loudestWindowDecibels (audio), -3.0103, 0.01);
+    EXPECT_NEAR (render::loudestWindowDecibels (audio, 1.5), -3.0103 + 10.0 * std::log10 (1.0 / 1.5), 0.05);
     EXPECT_TRUE (render::allFinite (audio));
 
     audio.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());

@@ -175,6 +175,76 @@ inline double peakDecibels (const juce::AudioBuffer<float>& audio)
     return toDecibels (peak);
 }
 
+// The loudest stretch of `seconds` anywhere in the render: the highest RMS over both channels of
+// any window of that length, in dBFS. A render shorter than the window is measured whole.
+inline double loudestWindowDecibels (const juce::AudioBuffer<float>& audio, double seconds = 0.4)
+{
+    const int total = audio.getNumSamples();
+    const int length = std::clamp (toSample (seconds), 1, std::max (1, total));
+    const int channels = audio.getNumChannels();
+    if (total <= 0 || channels <= 0)
+        return -200.0;
+
+    auto energyAt = [&audio, channels] (int i)
+    {
+        double e = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double x = audio.getSample (ch, i);
+            e += x * x;
+        }
+        return e;
+    };
+
+    double sum = 0.0;
+    for (int i = 0; i < std::min (length, total); ++i)
+        sum += energyAt (i);
+
+    double best = sum;
+    for (int i = length; i < total; ++i)
+    {
+        sum += energyAt (i) - energyAt (i - length);
+        best = std::max (best, sum);
+    }
+    const int counted = std::min (length, total) * channels;
+    return toDecibels (std::sqrt (std::max (0.0, best) / (double) counted));
+}
+
+// The keys every preset must leave headroom on.
+constexpr int lowestKey = 24;
+constexpr int highestKey = 96;
+
+// How long a key is held when the keys are played one by one: as long as the longest key of
+// the category's phrase (a drone swells for seconds), with a tail for the release.
+inline double keyHoldFor (const Phrase& phrase)
+{
+    double longest = 0.5;
+    for (const auto& n : phrase.notes)
+        longest = std::max (longest, n.end - n.start);
+    return longest;
+}
+
+struct KeyPeak
+{
+    double peakDb = -200.0;
+    int note = -1;
+};
+
+// Every key from lowestKey to highestKey played alone on a fresh processor, held for `hold`
+// seconds and released: the highest peak of them all, and the key that made it.
+inline KeyPeak loudestKeyPeak (const juce::XmlElement& preset, double hold, int velocity = 127, double tail = 1.0)
+{
+    KeyPeak result;
+    for (int note = lowestKey; note <= highestKey; ++note)
+    {
+        const auto audio = render (preset, Phrase { { { 0.0, hold, note } }, hold + tail }, velocity);
+        const double peak = peakDecibels (audio);
+        if (peak > result.peakDb)
+            result = { peak, note };
+    }
+    return result;
+}
+
 inline bool allFinite (const juce::AudioBuffer<float>& audio)
 {
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)

@@ -3,15 +3,17 @@
 // through a fresh processor, is written to a 24-bit WAV file, and is
 // measured so that it can be judged without listening.
 //
-//   VorlapsPresetRender [--presets DIR] [--out DIR] [--only NAME,NAME] [--velocity V] [--no-wav]
+//   VorlapsPresetRender [--presets DIR] [--out DIR] [--only NAME,NAME] [--velocity V] [--no-wav] [--keys]
 //
 //   --presets DIR   read the preset files from DIR (such as resources/presets) instead of the
 //                   embedded ones, so that edited tables can be heard without a rebuild
 //   --out DIR       where the WAV files go (default: preset-renders in the build folder)
 //   --only          only these presets (display names or file names, comma-separated)
 //   --velocity V    the velocity of every note (default 127)
+//   --keys          also play every key from 24 to 96 alone and give the highest peak (slow)
 //
-// Columns: RMS while keys are held and peak (dBFS) with the time of the peak (s); the spectral centroid and the share of energy
+// Columns: RMS while keys are held, the loudest 400 ms (RMS) and peak (dBFS) with the time of the
+// peak (s); with --keys the highest peak of the keys played alone and its key; the spectral centroid and the share of energy
 // above 2 kHz and below 150 Hz while keys are held; the strongest partial of the first note (Hz)
 // and that note's fundamental; the stereo side-to-mid ratio (dB); movement as the spread of the
 // 50 ms RMS (dB) and of the centroid (octaves) while keys are held; the mean offset and the
@@ -261,6 +263,7 @@ int run (const juce::StringArray& args)
     juce::StringArray only;
     int velocity = 127;
     bool wav = true;
+    bool keys = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -276,10 +279,12 @@ int run (const juce::StringArray& args)
             velocity = juce::jlimit (1, 127, args[++i].getIntValue());
         else if (a == "--no-wav")
             wav = false;
+        else if (a == "--keys")
+            keys = true;
         else
         {
             std::fprintf (stderr, "usage: VorlapsPresetRender [--presets DIR] [--out DIR] [--only NAME,NAME] "
-                                  "[--velocity V] [--no-wav]\n");
+                                  "[--velocity V] [--no-wav] [--keys]\n");
             return 2;
         }
     }
@@ -300,10 +305,11 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
-    std::printf ("%-18s %-8s %6s %6s %5s %5s %4s %4s %6s %6s %6s %5s %4s %5s %4s  %s\n", "preset", "category", "rms",
-                 "peak", "at", "centr", "hi%", "lo%", "part1", "note1", "width", "rmsSD", "cSD", "ct", "ctSD",
+    std::printf ("%-18s %-8s %6s %6s %6s %5s %6s %3s %5s %4s %4s %6s %6s %6s %5s %4s %5s %4s  %s\n", "preset",
+                 "category", "rms", "l400", "peak", "at", "kpeak", "key", "centr", "hi%", "lo%", "part1", "note1", "width", "rmsSD", "cSD", "ct", "ctSD",
                  "level every 100 ms");
     double lowest = 1000.0, highest = -1000.0;
+    juce::String quietest, loudest;
     int failures = 0;
 
     for (const auto& category : catalogue.categories)
@@ -333,15 +339,19 @@ int run (const juce::StringArray& args)
                 if (param->getStringAttribute ("id") == "octave")
                     octaveShift = 12 * (param->getIntAttribute ("value") - 2);
             const auto m = measure (audio, phrase, octaveShift);
-            lowest = std::min (lowest, m.rms);
-            highest = std::max (highest, m.rms);
+            const double loudestWindow = loudestWindowDecibels (audio);
+            if (loudestWindow < lowest)
+                lowest = loudestWindow, quietest = entry.displayName;
+            if (loudestWindow > highest)
+                highest = loudestWindow, loudest = entry.displayName;
+            const auto key = keys ? loudestKeyPeak (*xml, keyHoldFor (phrase), velocity) : KeyPeak {};
             const bool finite = allFinite (audio);
-            if (! finite || m.peak > 0.0 || m.rms < -40.0)
+            if (! finite || m.peak > -1.0 || key.peakDb > -1.0 || m.rms < -40.0)
                 ++failures;
 
-            std::printf ("%-18s %-8s %6.2f %6.2f %5.2f %5.0f %4.0f %4.0f %6.1f %6.1f %6.1f %5.2f %4.2f %5.0f %4.0f  |%s|%s\n",
-                         entry.displayName.toRawUTF8(), category.id.substring (0, 8).toRawUTF8(), m.rms, m.peak,
-                         m.peakTime, m.centroid, m.high, m.low, m.firstPartial, m.firstNoteHz, m.width, m.rmsSpread,
+            std::printf ("%-18s %-8s %6.2f %6.2f %6.2f %5.2f %6.2f %3d %5.0f %4.0f %4.0f %6.1f %6.1f %6.1f %5.2f %4.2f %5.0f %4.0f  |%s|%s\n",
+                         entry.displayName.toRawUTF8(), category.id.substring (0, 8).toRawUTF8(), m.rms,
+                         loudestWindow, m.peak, m.peakTime, key.peakDb, key.note, m.centroid, m.high, m.low, m.firstPartial, m.firstNoteHz, m.width, m.rmsSpread,
                          m.centroidSpread, m.pitchOffset, m.pitchSpread, m.envelope.toRawUTF8(),
                          finite ? "" : "  NOT FINITE");
 
@@ -352,8 +362,8 @@ int run (const juce::StringArray& args)
             }
         }
 
-    std::printf ("loudness while keys are held: %.2f to %.2f dBFS (a window of %.2f dB)\n", lowest, highest,
-                 highest - lowest);
+    std::printf ("loudest 400 ms: %.2f (%s) to %.2f dBFS (%s), a window of %.2f dB\n", lowest,
+                 quietest.toRawUTF8(), highest, loudest.toRawUTF8(), highest - lowest);
     if (wav)
         std::printf ("renders in %s\n", outDir.getFullPathName().toRawUTF8());
     return failures == 0 ? 0 : 1;
