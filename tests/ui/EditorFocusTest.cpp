@@ -1,0 +1,173 @@
+// Where the keys go in the editor on screen: mouse and keys enter through the
+// window's peer, as the window system delivers them, so that JUCE's own focus
+// handling (a click on a panel, a closed view, a deleted text field) runs.
+
+#include "widgets/WidgetTestSupport.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/Editor.h"
+#include "ui/widgets/SectionCards.h"
+#include "ui/widgets/ValueChip.h"
+
+#include <functional>
+
+using namespace vorlaps::ui;
+using namespace vorlaps::ui::test;
+using vorlaps::ui::widgets::ValueChip;
+using vorlaps::ui::widgets::VoiceFilterPanel;
+
+namespace
+{
+    class EditorFocusTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            tolerateX11Errors();
+            editor = std::make_unique<Editor> (processor);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+
+            // The window takes the keys once the display has mapped it. The
+            // display's report of that comes later and hands the keys to the
+            // editor again, so it is let in before the test starts.
+            ASSERT_TRUE (pumpUntil ([this]
+            {
+                editor->grabKeyboardFocus();
+                return editor->hasKeyboardFocus (false);
+            }));
+            pumpMessages (20);
+            editor->grabKeyboardFocus();
+            ASSERT_TRUE (editor->hasKeyboardFocus (false));
+        }
+
+        void TearDown() override
+        {
+            editor->removeFromDesktop();
+            editor.reset();
+            pumpMessages (1);
+        }
+
+        // A left click (or several, as one multiple click) at a point of a component.
+        void click (juce::Component& target, juce::Point<int> local, int times = 1)
+        {
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto at = editor->getLocalPoint (&target, local).toFloat();
+
+            for (int i = 0; i < times; ++i)
+            {
+                const auto now = juce::Time::currentTimeMillis();
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+            }
+
+            pumpMessages (2);
+        }
+
+        bool press (int keyCode)
+        {
+            return editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+        }
+
+        void type (const juce::String& text)
+        {
+            for (auto c : text)
+                editor->getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+        }
+
+        VoiceFilterPanel& filterPanel() { return dynamic_cast<VoiceFilterPanel&> (*editor->canvas->filterPanel); }
+
+        bool editorHasTheKeys() const { return juce::Component::getCurrentlyFocusedComponent() == editor.get(); }
+
+        ScopedSettingsLocation settings;
+        VorlapsAudioProcessor processor;
+        ParameterRecorder recorder { processor };
+        std::unique_ptr<Editor> editor;
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (EditorFocusTest, ClosingAViewOrAFieldHandsTheKeysToTheEditor)
+{
+    auto& strip = editor->header.presetStrip;
+    const juce::Point<int> presetName { 100, 27 };   // the name's line of the strip
+
+    const struct { const char* what; std::function<void()> open, close; } cases[] {
+        { "matrix closed with Escape",
+          [&] { editor->showView (matrixView); },
+          [&] { press (juce::KeyPress::escapeKey); } },
+        { "matrix closed with its button",
+          [&] { editor->showView (matrixView); },
+          [&] { editor->matrixSlideOut.closeButton.triggerClick(); } },
+        { "rename cancelled with Escape",
+          [&] { click (strip, presetName); },
+          [&] { press (juce::KeyPress::escapeKey); } },
+        { "rename committed with Return",
+          [&] { click (strip, presetName); },
+          [&] { press (juce::KeyPress::returnKey); } },
+        { "browser closed with Escape",
+          [&] { editor->showView (browserView); },
+          [&] { press (juce::KeyPress::escapeKey); } },
+        { "preset loaded from the browser",
+          [&] { editor->showView (browserView); },
+          [&] { press (juce::KeyPress::returnKey); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        pumpMessages (2);
+        ASSERT_FALSE (editorHasTheKeys());
+
+        c.close();
+        ASSERT_TRUE (pumpUntil ([&] { return editor->getCurrentView() == synthView && strip.getRenameEditor() == nullptr; }));
+        pumpMessages (2);
+        EXPECT_TRUE (editorHasTheKeys()) << "focused: "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? juce::Component::getCurrentlyFocusedComponent()->getTitle() : juce::String ("none"));
+
+        // The arrows then move no control.
+        recorder.clear();
+        press (juce::KeyPress::upKey);
+        press (juce::KeyPress::rightKey);
+        pumpMessages (2);
+        EXPECT_EQ (recorder.totalWrites(), 0);
+    }
+}
+
+TEST_F (EditorFocusTest, ClickingElsewhereCommitsATypedValue)
+{
+    auto& panel = filterPanel();
+    auto& chip = *panel.cutoffChip;
+    auto* canvas = editor->canvas.get();
+
+    const struct { const char* what; juce::Component* target; juce::Point<int> at; } places[] {
+        { "the scope",           panel.scope.get(),   panel.scope->getLocalBounds().getCentre() },
+        { "the page's gutter",   canvas,              { 292, 300 } },
+        { "the header's middle", &editor->header,     { 640, 32 } },
+        { "the footer",          &editor->footer,     { 500, 16 } },
+    };
+
+    float typed = 2000.0f;
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.what);
+        click (chip, chip.getLocalBounds().getCentre(), 2);
+        ASSERT_NE (chip.inlineEditor, nullptr);
+        ASSERT_TRUE (chip.inlineEditor->hasKeyboardFocus (false));
+
+        type (juce::String (typed / 1000.0f) + "k");
+        click (*place.target, place.at);
+
+        EXPECT_TRUE (pumpUntil ([&] { return chip.inlineEditor == nullptr; }));
+        EXPECT_NEAR (realValue (processor, "filterCutoff"), typed, typed * 1.0e-4f);
+        EXPECT_TRUE (editorHasTheKeys());
+        typed += 500.0f;
+    }
+}
