@@ -244,9 +244,9 @@ void Editor::mouseDown (const juce::MouseEvent& e)
 {
     // A click on something that takes no keys gives them to the editor (so
     // that the scale keys work), unless they stay within what the click
-    // landed in: a panel around a label, or a field that the click opened.
-    // A control elsewhere that holds them loses them: an open text field
-    // then commits.
+    // landed in: a panel of the editor around a label, or a field that the
+    // click opened. A control elsewhere that holds them loses them: an open
+    // text field then commits.
     const auto* clicked = e.eventComponent;
 
     if (clicked != nullptr && clicked->getWantsKeyboardFocus())
@@ -261,7 +261,8 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     if (focused != settledFocus.get())
         return;
 
-    if (focused != nullptr && clicked != nullptr && (focused == clicked || focused->isParentOf (clicked)))
+    if (focused != nullptr && isParentOf (focused) && clicked != nullptr
+        && (focused == clicked || focused->isParentOf (clicked)))
         return;
 
     grabKeyboardFocus();

@@ -171,3 +171,44 @@ TEST_F (EditorFocusTest, ClickingElsewhereCommitsATypedValue)
         typed += 500.0f;
     }
 }
+
+TEST_F (EditorFocusTest, AClickOnThePageTakesTheKeysFromTheWindowAroundTheEditor)
+{
+    // As in the standalone program: the editor inside a window that holds the keys.
+    editor->removeFromDesktop();
+
+    struct Window : juce::Component
+    {
+        Window() { setWantsKeyboardFocus (true); }
+    } window;
+
+    window.setBounds (editor->getBounds());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        window.grabKeyboardFocus();
+        return window.hasKeyboardFocus (false);
+    }));
+    pumpMessages (20);
+    window.grabKeyboardFocus();
+    ASSERT_TRUE (window.hasKeyboardFocus (false));
+
+    auto* peer = window.getPeer();
+    const auto at = window.getLocalPoint (editor->canvas.get(), juce::Point<int> (292, 300)).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+    pumpMessages (2);
+
+    EXPECT_TRUE (editorHasTheKeys());
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
+    EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+    editor->addToDesktop (0);
+}
