@@ -3,7 +3,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -229,8 +228,7 @@ namespace
     // Keeps a wired knob's ring in step with the matrix: a change of any
     // slot's source, destination or amount, from whatever source (a preset,
     // the host, the slide-out, an undo) and on whatever thread, posts one
-    // refresh to the message thread. Changes that arrive while a refresh is
-    // still on its way ride along with it.
+    // refresh to the message thread.
     class SlotFollower final : public widgets::KnobWidget::Follower,
                                private juce::AudioProcessorParameter::Listener
     {
@@ -256,13 +254,8 @@ namespace
     private:
         void parameterValueChanged (int, float) override
         {
-            if (refreshPosted->exchange (true))
-                return;
-
-            juce::MessageManager::callAsync ([safe = safeKnob, posted = refreshPosted, &t = tree, d = destination]
+            juce::MessageManager::callAsync ([safe = safeKnob, &t = tree, d = destination]
             {
-                posted->store (false);
-
                 if (auto* knob = safe.getComponent())
                 {
                     knob->setModulated (findSlotForDestination (t, d) > 0);
@@ -275,7 +268,6 @@ namespace
 
         // Made here, on the message thread; only copied by whichever thread calls.
         juce::Component::SafePointer<widgets::KnobWidget> safeKnob;
-        std::shared_ptr<std::atomic<bool>> refreshPosted = std::make_shared<std::atomic<bool>> (false);
         juce::AudioProcessorValueTreeState& tree;
         const int destination;
         std::vector<juce::AudioProcessorParameter*> parameters;
