@@ -18,6 +18,42 @@ using vorlaps::ui::widgets::VoiceFilterPanel;
 
 namespace
 {
+    // Lets a window on the display take the keys. The display reports that
+    // a while later and hands the keys to the window again then, so the
+    // report is let in before anything else happens.
+    void giveKeysTo (juce::Component& window)
+    {
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            window.grabKeyboardFocus();
+            return window.hasKeyboardFocus (false);
+        }));
+        pumpMessages (20);
+        window.grabKeyboardFocus();
+        ASSERT_TRUE (window.hasKeyboardFocus (false));
+    }
+
+    // A left click (or several, as one multiple click) at a point of a
+    // component, through the peer of the window that holds it.
+    void clickThrough (juce::Component& window, juce::Component& target, juce::Point<int> local, int times = 1)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = window.getLocalPoint (&target, local).toFloat();
+
+        for (int i = 0; i < times; ++i)
+        {
+            const auto now = juce::Time::currentTimeMillis();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        }
+
+        pumpMessages (2);
+    }
+
     class EditorFocusTest : public ::testing::Test
     {
     protected:
@@ -27,18 +63,7 @@ namespace
             editor = std::make_unique<Editor> (processor);
             editor->addToDesktop (0);
             editor->setVisible (true);
-
-            // The window takes the keys once the display has mapped it. The
-            // display's report of that comes later and hands the keys to the
-            // editor again, so it is let in before the test starts.
-            ASSERT_TRUE (pumpUntil ([this]
-            {
-                editor->grabKeyboardFocus();
-                return editor->hasKeyboardFocus (false);
-            }));
-            pumpMessages (20);
-            editor->grabKeyboardFocus();
-            ASSERT_TRUE (editor->hasKeyboardFocus (false));
+            giveKeysTo (*editor);
         }
 
         void TearDown() override
@@ -48,24 +73,9 @@ namespace
             pumpMessages (1);
         }
 
-        // A left click (or several, as one multiple click) at a point of a component.
         void click (juce::Component& target, juce::Point<int> local, int times = 1)
         {
-            auto* peer = editor->getPeer();
-            ASSERT_NE (peer, nullptr);
-            const auto at = editor->getLocalPoint (&target, local).toFloat();
-
-            for (int i = 0; i < times; ++i)
-            {
-                const auto now = juce::Time::currentTimeMillis();
-                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
-            }
-
-            pumpMessages (2);
+            clickThrough (*editor, target, local, times);
         }
 
         bool press (int keyCode)
@@ -186,26 +196,12 @@ TEST_F (EditorFocusTest, AClickOnThePageTakesTheKeysFromTheWindowAroundTheEditor
     window.addAndMakeVisible (*editor);
     window.addToDesktop (0);
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        window.grabKeyboardFocus();
-        return window.hasKeyboardFocus (false);
-    }));
-    pumpMessages (20);
-    window.grabKeyboardFocus();
-    ASSERT_TRUE (window.hasKeyboardFocus (false));
+    giveKeysTo (window);
 
-    auto* peer = window.getPeer();
-    const auto at = window.getLocalPoint (editor->canvas.get(), juce::Point<int> (292, 300)).toFloat();
-    const auto now = juce::Time::currentTimeMillis();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
-    pumpMessages (2);
+    clickThrough (window, *editor->canvas, { 292, 300 });
 
     EXPECT_TRUE (editorHasTheKeys());
-    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
     EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
 
     window.removeFromDesktop();
