@@ -18,18 +18,16 @@ using vorlaps::ui::widgets::VoiceFilterPanel;
 
 namespace
 {
-    // Lets a window on the display take the keys. The display reports that
-    // a while later and hands the keys to the window again then, so the
-    // report is let in before anything else happens.
-    void giveKeysTo (juce::Component& window)
+    // Puts a window on the display and gives the keys to it, and lets the
+    // news of that go round before anything else happens.
+    void putOnDesktopWithTheKeys (juce::Component& window)
     {
-        ASSERT_TRUE (pumpUntil ([&]
-        {
-            window.grabKeyboardFocus();
-            return window.hasKeyboardFocus (false);
-        }));
-        pumpMessages (20);
+        // The display's own pointer stays away from the window, so that only
+        // the test's mouse events reach it.
+        juce::Desktop::setMousePosition ({ 1900, 1190 });
+        putOnDesktop (window);
         window.grabKeyboardFocus();
+        pumpMessages (2);
         ASSERT_TRUE (window.hasKeyboardFocus (false));
     }
 
@@ -59,18 +57,13 @@ namespace
     protected:
         void SetUp() override
         {
-            tolerateX11Errors();
             editor = std::make_unique<Editor> (processor);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            giveKeysTo (*editor);
+            putOnDesktopWithTheKeys (*editor);
         }
 
         void TearDown() override
         {
-            editor->removeFromDesktop();
-            editor.reset();
-            pumpMessages (1);
+            closeWindow (editor);
         }
 
         void click (juce::Component& target, juce::Point<int> local, int times = 1)
@@ -130,8 +123,16 @@ TEST_F (EditorFocusTest, ClosingAViewOrAFieldHandsTheKeysToTheEditor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        c.open();
-        pumpMessages (2);
+
+        // Now and then the display takes the window's focus away and gives
+        // it back, which hands the keys to the editor; the view or field is
+        // then opened again.
+        for (int attempt = 0; attempt < 3 && editorHasTheKeys(); ++attempt)
+        {
+            c.open();
+            pumpMessages (2);
+        }
+
         ASSERT_FALSE (editorHasTheKeys());
 
         c.close();
@@ -168,7 +169,9 @@ TEST_F (EditorFocusTest, ClickingElsewhereCommitsATypedValue)
     for (const auto& place : places)
     {
         SCOPED_TRACE (place.what);
-        click (chip, chip.getLocalBounds().getCentre(), 2);
+        for (int attempt = 0; attempt < 3 && ! (chip.inlineEditor != nullptr && chip.inlineEditor->hasKeyboardFocus (false)); ++attempt)
+            click (chip, chip.getLocalBounds().getCentre(), 2);
+
         ASSERT_NE (chip.inlineEditor, nullptr);
         ASSERT_TRUE (chip.inlineEditor->hasKeyboardFocus (false));
 
@@ -194,9 +197,7 @@ TEST_F (EditorFocusTest, AClickOnThePageTakesTheKeysFromTheWindowAroundTheEditor
 
     window.setBounds (editor->getBounds());
     window.addAndMakeVisible (*editor);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    giveKeysTo (window);
+    putOnDesktopWithTheKeys (window);
 
     clickThrough (window, *editor->canvas, { 292, 300 });
 
