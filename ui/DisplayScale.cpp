@@ -51,7 +51,7 @@ bool sizeNamesDisplayScale (int width, int height)
     constexpr auto halfStep = (displayScaleSteps[1] - displayScaleSteps[0]) / 2.0f;
     const auto ratio = meanRatio (width, height);
 
-    return ratio >= displayScaleSteps.front() - halfStep && ratio <= displayScaleSteps.back() + halfStep;
+    return ratio >= displayScaleSteps.front() - halfStep;
 }
 
 } // namespace vorlaps::ui

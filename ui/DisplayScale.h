@@ -25,9 +25,9 @@ float displayScaleForSize (int width, int height);
 juce::Point<int> editorSizeForScale (float scale);
 
 // Whether a size can be taken as a scale at all: both sides above 0 and its
-// mean ratio no further than half a step beyond the smallest or largest
-// step. Anything else (a host that reports 0 x 0 while it sets a window up,
-// or a size several times too big) says nothing about the scale wanted.
+// mean ratio no further than half a step below the smallest step. A smaller
+// size (a host that reports 0 x 0 or a sliver while it sets a window up)
+// says nothing about the scale wanted; a larger one asks for the largest.
 bool sizeNamesDisplayScale (int width, int height);
 
 } // namespace vorlaps::ui

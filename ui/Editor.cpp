@@ -31,6 +31,7 @@ Editor::Editor (VorlapsAudioProcessor& p)
     setLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     content.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (content);
@@ -127,6 +128,7 @@ Editor::~Editor()
     stopTimer();
     saveDialog.reset();
     removeMouseListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
 
     // Another editor may have taken the hook over since; that one keeps it.
@@ -240,15 +242,53 @@ void Editor::timerCallback()
 
 void Editor::mouseDown (const juce::MouseEvent& e)
 {
-    // A click on something that takes no keys gives them to the editor, so
-    // that the scale keys work, unless a control of the editor holds them.
-    if (e.eventComponent != nullptr && e.eventComponent->getWantsKeyboardFocus())
+    // A click on something that takes no keys gives them to the editor (so
+    // that the scale keys work), unless they stay within what the click
+    // landed in: a panel of the editor around a label, or a field that the
+    // click opened. A control elsewhere that holds them loses them: an open
+    // text field then commits.
+    const auto* clicked = e.eventComponent;
+
+    if (clicked != nullptr && clicked->getWantsKeyboardFocus())
         return;
 
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    if (focused == nullptr || (focused != this && ! isParentOf (focused)))
-        grabKeyboardFocus();
+    if (focused == this)
+        return;
+
+    // The click itself moved the keys (a field that it opened): they stay.
+    if (focused != settledFocus.get())
+        return;
+
+    if (focused != nullptr && isParentOf (focused) && clicked != nullptr
+        && (focused == clicked || focused->isParentOf (clicked)))
+        return;
+
+    grabKeyboardFocus();
+}
+
+namespace
+{
+    // JUCE hands the keys to the first control of a panel when the focused
+    // component goes away (a closed view, a deleted text field) or when a
+    // click lands on a panel that takes none. In the editor nothing is
+    // handed on like that: the keys go up to the nearest component that
+    // takes them itself, the editor at the latest.
+    struct NoDefaultFocusTraverser final : juce::KeyboardFocusTraverser
+    {
+        juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+    };
+} // namespace
+
+void Editor::globalFocusChanged (juce::Component* focused)
+{
+    settledFocus = focused;
+}
+
+std::unique_ptr<juce::ComponentTraverser> Editor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<NoDefaultFocusTraverser>();
 }
 
 //==============================================================================

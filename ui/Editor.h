@@ -30,7 +30,8 @@ enum EditorView
 // base points in `content`, shown at one of the display scales.
 class Editor : public juce::AudioProcessorEditor,
                public juce::DragAndDropContainer,
-               private juce::Timer
+               private juce::Timer,
+               private juce::FocusChangeListener
 {
 public:
     // Routes JUCE's buttons and combo boxes through the chip painter and gives
@@ -76,6 +77,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     void showView (int view);
     void setDisplayScale (float scale);
@@ -136,6 +138,7 @@ public:
 
 private:
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focused) override;
     void takeScaleFromSize();
 
     // What editorRequestHook holds while this editor installed it.
@@ -158,10 +161,20 @@ private:
     std::shared_ptr<SettingsFile> settingsFile;
     SnapScaleConstrainer constrainer;
 
-    // Re-snapping to the exact size of the scale: at most one pending, and
-    // none for the size a host already put back after the last one.
+    // Who held the keys before the event now being handled: JUCE reports
+    // focus changes asynchronously, so one made by a click arrives after it.
+    juce::WeakReference<juce::Component> settledFocus;
+
+    // Re-snapping to the exact size of the scale: at most one pending. A
+    // size put back at once after the editor moved away from it is a
+    // refusal; a few refusals in a row and the editor stops asking, until
+    // the size changes or the user picks a scale.
+    void resizeToScale();
+
     bool resnapPending = false;
     juce::Point<int> lastResnapFrom;
+    juce::uint32 lastResnapTime = 0;
+    int resnapRefusals = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

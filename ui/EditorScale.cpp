@@ -4,11 +4,30 @@
 namespace vorlaps::ui
 {
 
+namespace
+{
+    // A size that comes back within this time of the editor resizing away
+    // from it is the host (or the window system) refusing the new size.
+    constexpr juce::uint32 refusalWindowMs = 1000;
+
+    // Refusals in a row after which the editor stops asking for its size.
+    constexpr int maxResnapRefusals = 2;
+} // namespace
+
 void Editor::setDisplayScale (float scale)
 {
     displayScale = nearestDisplayScale (scale);
     saveDisplayScale();
 
+    // The user's choice: whatever a host refused before is asked again.
+    resnapRefusals = 0;
+    lastResnapFrom = {};
+
+    resizeToScale();
+}
+
+void Editor::resizeToScale()
+{
     const auto size = editorSizeForScale (displayScale);
     setSize (size.x, size.y);
 
@@ -50,27 +69,26 @@ void Editor::takeScaleFromSize()
         }
     }
 
-    if (size == editorSizeForScale (displayScale))
+    if (size == editorSizeForScale (displayScale) || resnapPending)
         return;
 
-    // A host that will not take the exact size puts its own back; asking
-    // again would only start the same exchange over.
-    if (size == lastResnapFrom)
-        return;
+    const bool refused = size == lastResnapFrom && juce::Time::getMillisecondCounter() - lastResnapTime < refusalWindowMs;
+    resnapRefusals = refused ? resnapRefusals + 1 : 0;
 
-    lastResnapFrom = size;
-
-    if (resnapPending)
+    if (resnapRefusals > maxResnapRefusals)
         return;
 
     resnapPending = true;
+    lastResnapFrom = size;
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (this)]
     {
         if (auto* editor = safe.getComponent())
         {
             editor->resnapPending = false;
-            editor->setDisplayScale (editor->displayScale);
+            editor->lastResnapTime = juce::Time::getMillisecondCounter();
+            editor->saveDisplayScale();
+            editor->resizeToScale();
         }
     });
 }

@@ -18,6 +18,62 @@
 namespace vorlaps::ui
 {
 
+// JUCE's standalone window, except that it always ends up fitting its editor,
+// also when the window system gave it a size: the editor snaps any size it
+// is given to its display scale, and JUCE passes nothing back to X11 from
+// inside a report of a size, so the frame kept the reported size around an
+// editor of another.
+class StandaloneWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void resized() override
+    {
+        const auto reported = getBounds();
+        juce::StandaloneFilterWindow::resized();
+
+        if (reasserting || (getBounds() == reported && boundsToFitEditor() == reported))
+            return;
+
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<StandaloneWindow> (this)]
+        {
+            if (safe != nullptr)
+                safe->reassertBounds();
+        });
+    }
+
+private:
+    // The window's bounds around its editor as the editor is now, at the
+    // window's position.
+    juce::Rectangle<int> boundsToFitEditor()
+    {
+        auto* content = getContentComponent();
+        auto* processor = getAudioProcessor();
+        auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+
+        if (content == nullptr || editor == nullptr || editor->getParentComponent() != content)
+            return getBounds();
+
+        const auto area = content->getLocalArea (editor, editor->getLocalBounds());
+        const auto border = getContentComponentBorder();
+        return getBounds().withSize (area.getRight() + border.getLeftAndRight(), area.getBottom() + border.getTopAndBottom());
+    }
+
+    void reassertBounds()
+    {
+        const juce::ScopedValueSetter<bool> scope (reasserting, true);
+
+        // The window's peer may hold this size already and then passes
+        // nothing on; a size a pixel off first makes it pass on both.
+        const auto bounds = boundsToFitEditor();
+        setBounds (bounds.withHeight (bounds.getHeight() + 1));
+        setBounds (bounds);
+    }
+
+    bool reasserting = false;
+};
+
 class StandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -36,7 +92,7 @@ public:
             return;
         }
 
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<StandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createHolder());

@@ -46,14 +46,15 @@ TEST (DisplayScale, ScaleOfASize)
     EXPECT_EQ (editorSizeForScale (1.5f), juce::Point<int> (1650, 1020));
 }
 
-TEST (DisplayScale, OnlySizesNearTheStepsNameAScale)
+TEST (DisplayScale, SizesFromAlmostTheSmallestStepUpNameAScale)
 {
     const struct { int w, h; bool names; } cases[] {
         { 1100, 680, true }, { 825, 510, true }, { 1650, 1020, true }, { 1300, 800, true },
         { 700, 420, true },       // a little below the smallest step
-        { 1780, 1100, true },     // a little above the largest
+        { 1780, 1100, true },     // above the largest: the largest
+        { 5000, 3000, true }, { 2200, 1360, true },
         { 0, 0, false }, { 0, 680, false }, { 1100, 0, false }, { -1100, 680, false }, { 1100, -680, false },
-        { 300, 200, false }, { 5000, 3000, false }, { 2200, 1360, false },
+        { 300, 200, false },
     };
 
     for (const auto& c : cases)

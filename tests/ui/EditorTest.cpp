@@ -132,6 +132,67 @@ TEST_F (EditorTest, HostSizeSettlesOnTheNearestStep)
     EXPECT_EQ (storedScale(), "1.25");
 }
 
+TEST_F (EditorTest, ReSnappingSettlesOnAStepEveryTime)
+{
+    // Each step sets a size the way a host or a window system does (or the
+    // user picks a scale); the editor then settles where the row says.
+    struct Step { juce::Point<int> hostSize; float userScale; juce::Point<int> settled; float scale; };
+    const auto host = [] (int w, int h, juce::Point<int> settled, float scale) { return Step { { w, h }, 0.0f, settled, scale }; };
+    const auto user = [] (float scale) { return Step { {}, scale, editorSizeForScale (scale), scale }; };
+
+    const struct { const char* what; std::vector<Step> steps; } cases[] {
+        { "the same host size after the user chose another scale",
+          { host (1300, 800, { 1375, 850 }, 1.25f), user (1.0f), host (1300, 800, { 1375, 850 }, 1.25f),
+            user (0.75f), host (1300, 800, { 1375, 850 }, 1.25f) } },
+        { "the same host size with other sizes between",
+          { host (1300, 800, { 1375, 850 }, 1.25f), host (1200, 740, { 1100, 680 }, 1.0f),
+            host (1300, 800, { 1375, 850 }, 1.25f), host (1600, 990, { 1650, 1020 }, 1.5f),
+            host (1300, 800, { 1375, 850 }, 1.25f) } },
+        { "a frame larger than the largest step",
+          { host (2200, 1360, { 1650, 1020 }, 1.5f), user (1.0f), host (5000, 3000, { 1650, 1020 }, 1.5f) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settings.file().deleteFile();
+        open();
+
+        for (const auto& step : c.steps)
+        {
+            SCOPED_TRACE (juce::String (step.hostSize.x) + " x " + juce::String (step.hostSize.y) + ", user " + juce::String (step.userScale));
+
+            if (step.userScale > 0.0f)
+                editor->setDisplayScale (step.userScale);
+            else
+                editor->setSize (step.hostSize.x, step.hostSize.y);
+
+            EXPECT_TRUE (pumpUntil ([&] { return size() == step.settled; }));
+            pumpMessages (3);
+            EXPECT_EQ (size(), step.settled);
+            EXPECT_FLOAT_EQ (editor->getDisplayScale(), step.scale);
+            EXPECT_FLOAT_EQ (storedScale().getFloatValue(), step.scale);
+        }
+
+        editor.reset();
+    }
+}
+
+TEST_F (EditorTest, AStaleSizeReportLeavesNoSizeUnsnappable)
+{
+    open();
+
+    // The window system reports an old size twice while the re-snap is on its way.
+    editor->setSize (1300, 800);
+    editor->setSize (1300, 800);
+    EXPECT_TRUE (pumpUntil ([this] { return size() == juce::Point<int> (1375, 850); }));
+
+    editor->setDisplayScale (1.0f);
+    editor->setSize (1300, 800);
+    EXPECT_TRUE (pumpUntil ([this] { return size() == juce::Point<int> (1375, 850); }));
+    EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
+}
+
 TEST_F (EditorTest, ReSnapAfterTheEditorIsGoneDoesNothing)
 {
     open();
@@ -179,8 +240,11 @@ namespace
     };
 } // namespace
 
-TEST_F (EditorTest, HostThatRefusesTheSnappedSizeIsNotAskedAgainAndAgain)
+TEST_F (EditorTest, HostThatRefusesTheSnappedSizeIsAskedAFewTimesOnly)
 {
+    // The first request and two more after refusals, then no more.
+    constexpr int requests = 3;
+
     for (const bool deferred : { false, true })
     {
         SCOPED_TRACE (deferred ? "refused later" : "refused at once");
@@ -193,7 +257,7 @@ TEST_F (EditorTest, HostThatRefusesTheSnappedSizeIsNotAskedAgainAndAgain)
 
             pumpMessages (20);
 
-            EXPECT_EQ (host.refusals, 1);
+            EXPECT_EQ (host.refusals, requests);
             EXPECT_EQ (size(), juce::Point<int> (1300, 800));
             EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
             EXPECT_EQ (storedScale(), "1.25");
@@ -202,7 +266,7 @@ TEST_F (EditorTest, HostThatRefusesTheSnappedSizeIsNotAskedAgainAndAgain)
             host.hostSize = { 830, 515 };
             editor->setSize (830, 515);
             pumpMessages (20);
-            EXPECT_EQ (host.refusals, 2);
+            EXPECT_EQ (host.refusals, 2 * requests);
             EXPECT_EQ (size(), juce::Point<int> (830, 515));
             EXPECT_EQ (storedScale(), "0.75");
         }
@@ -212,14 +276,13 @@ TEST_F (EditorTest, HostThatRefusesTheSnappedSizeIsNotAskedAgainAndAgain)
     }
 }
 
-TEST_F (EditorTest, SizesThatNameNoScaleAreNeverStored)
+TEST_F (EditorTest, SizesTooSmallToNameAScaleAreNeverStored)
 {
     const struct { int w, h; juce::Point<int> settled; } cases[] {
         { 0, 0, { 0, 0 } },
         { 0, 680, { 0, 680 } },
         { 1100, 0, { 1100, 0 } },
-        { 5000, 3000, { 1375, 850 } },   // snapped back to the scale in use
-        { 200, 120, { 1375, 850 } },
+        { 200, 120, { 1375, 850 } },     // snapped back to the scale in use
     };
 
     for (const auto& c : cases)

@@ -48,6 +48,7 @@ TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponent
         { "NoiseStrip", "noiseRouting", [] (VorlapsAudioProcessor& p) { return std::make_unique<NoiseStrip> (p.apvts); } },
         { "DetuneBar", "osc2Detune", [] (VorlapsAudioProcessor& p) { return std::make_unique<DetuneBar> (p.apvts); } },
         { "OscCard", "osc1Wave", [] (VorlapsAudioProcessor& p) { return std::make_unique<OscCard> (p, 1); } },
+        { "OscCard's knobs on the matrix", "mod2Amount", [] (VorlapsAudioProcessor& p) { return std::make_unique<OscCard> (p, 1); } },
         { "ValueChip", "filterCutoff",
           [] (VorlapsAudioProcessor& p) { return std::make_unique<ValueChip> (p.apvts, "filterCutoff", "CUT"); } },
     };
@@ -63,7 +64,7 @@ TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponent
         const auto component = c.make (processor);
 
         // Room in the message queue first, so that its growth is not counted.
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < 256; ++i)
             juce::MessageManager::callAsync ([] {});
 
         long first = -1, second = -1;

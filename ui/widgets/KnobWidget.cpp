@@ -20,7 +20,6 @@ namespace
     constexpr float ringHitDistance = 5.0f;
     constexpr float ringDragStep = 0.01f;
     constexpr float fineRingDragStep = 0.0025f;
-    constexpr double valueDragPixels = 200.0;
 
     constexpr int numSources = 7;
     constexpr float focusOutlineWidth = 2.0f;
@@ -113,9 +112,8 @@ KnobWidget::KnobWidget (int sizeClassToUse, bool isBipolar, bool isModulated)
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setRotaryParameters (startAngle, endAngle, true);
 
-    // A value drag sweeps the whole range in 200 pixels, as the program's
-    // other drags do.
-    setMouseDragSensitivity ((int) valueDragPixels);
+    // A value drag keeps JUCE's rotary drag: the whole range in 250 pixels
+    // of up-and-right movement.
 
     // No key turns a value drag into JUCE's velocity drag (which would hide
     // the pointer): with ctrl held the knob drags as without it.
@@ -131,6 +129,7 @@ KnobWidget::KnobWidget (int sizeClassToUse, bool isBipolar, bool isModulated)
 
 KnobWidget::~KnobWidget()
 {
+    follower.reset();
     pulseTimer.stopTimer();
 }
 
@@ -176,6 +175,11 @@ void KnobWidget::setModulated (bool isModulated)
         modulated = isModulated;
         repaint();
     }
+}
+
+void KnobWidget::setFollower (std::unique_ptr<Follower> newFollower)
+{
+    follower = std::move (newFollower);
 }
 
 void KnobWidget::setLearning (bool isLearning)

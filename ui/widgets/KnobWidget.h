@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace vorlaps::ui::widgets
 {
@@ -72,6 +73,15 @@ public:
         firstSourceItem = 101
     };
 
+    // What the wiring leaves with the knob so that it lives exactly as long
+    // as the knob: something that keeps `modulated` in step with the matrix
+    // wherever the matrix is changed.
+    class Follower
+    {
+    public:
+        virtual ~Follower() = default;
+    };
+
     static constexpr int pulseIntervalMs = 33;
 
     KnobWidget (int sizeClass, bool bipolar, bool modulated);
@@ -93,6 +103,7 @@ public:
     void setOnMidiLearn (std::function<void()> callback);
     void setLearnQuery (std::function<bool()> query);
     void setOnRevealInMatrix (std::function<void()> callback);
+    void setFollower (std::unique_ptr<Follower> newFollower);
 
     bool isNearModRing (juce::Point<float> position) const;
 
@@ -164,6 +175,7 @@ private:
     void setValueAsGesture (double newValue);
 
     PulseTimer pulseTimer { *this };
+    std::unique_ptr<Follower> follower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobWidget)
 };

@@ -4,6 +4,8 @@
 #include "ui/widgets/KnobWidget.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace vorlaps::ui::matrix
 {
@@ -221,6 +223,57 @@ juce::String modulationTooltip (juce::AudioProcessorValueTreeState& tree, int de
     return {};
 }
 
+namespace
+{
+    // Keeps a wired knob's ring in step with the matrix: a change of any
+    // slot's source, destination or amount, from whatever source (a preset,
+    // the host, the slide-out, an undo) and on whatever thread, posts one
+    // refresh to the message thread.
+    class SlotFollower final : public widgets::KnobWidget::Follower,
+                               private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        SlotFollower (widgets::KnobWidget& knob, juce::AudioProcessorValueTreeState& t, int d)
+            : safeKnob (&knob), tree (t), destination (d)
+        {
+            for (int slot = 1; slot <= numSlots; ++slot)
+                for (const auto& id : { slotSourceId (slot), slotDestId (slot), slotAmountId (slot) })
+                    if (auto* parameter = tree.getParameter (id))
+                        parameters.push_back (parameter);
+
+            for (auto* parameter : parameters)
+                parameter->addListener (this);
+        }
+
+        ~SlotFollower() override
+        {
+            for (auto* parameter : parameters)
+                parameter->removeListener (this);
+        }
+
+    private:
+        void parameterValueChanged (int, float) override
+        {
+            juce::MessageManager::callAsync ([safe = safeKnob, &t = tree, d = destination]
+            {
+                if (auto* knob = safe.getComponent())
+                {
+                    knob->setModulated (findSlotForDestination (t, d) > 0);
+                    knob->repaint();   // the amount arc
+                }
+            });
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        // Made here, on the message thread; only copied by whichever thread calls.
+        juce::Component::SafePointer<widgets::KnobWidget> safeKnob;
+        juce::AudioProcessorValueTreeState& tree;
+        const int destination;
+        std::vector<juce::AudioProcessorParameter*> parameters;
+    };
+} // namespace
+
 void wireKnob (widgets::KnobWidget& knob, VorlapsAudioProcessor& processor,
                const juce::String& parameterId, int destination)
 {
@@ -228,6 +281,7 @@ void wireKnob (widgets::KnobWidget& knob, VorlapsAudioProcessor& processor,
 
     knob.setModTarget();
     knob.setModulated (findSlotForDestination (tree, destination) > 0);
+    knob.setFollower (std::make_unique<SlotFollower> (knob, tree, destination));
 
     knob.setOnSourceDropped ([&tree, destination] (int source)
     {

@@ -67,7 +67,8 @@ juce::RangedAudioParameter* slotAmountParameter (juce::AudioProcessorValueTreeSt
 // destination; empty when none does.
 juce::String modulationTooltip (juce::AudioProcessorValueTreeState& tree, int destination);
 
-// Connects one of the oscillator knobs to the matrix and to MIDI learn.
+// Connects one of the oscillator knobs to the matrix and to MIDI learn. The
+// knob's ring then follows the slots as they change, wherever they change.
 void wireKnob (widgets::KnobWidget& knob, VorlapsAudioProcessor& processor,
                const juce::String& parameterId, int destination);
 

@@ -6,9 +6,12 @@
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/ModulationAssignment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
+#include <vector>
 
 namespace vorlaps::ui::widgets
 {
@@ -80,6 +83,134 @@ namespace
         return text.containsOnly ("0123456789-.eE ");
     }
 
+    //==============================================================================
+    // Reading typed text.
+
+    const juce::String& infinitySign()
+    {
+        static const juce::String sign (juce::CharPointer_UTF8 ("\xe2\x88\x9e"));
+        return sign;
+    }
+
+    juce::String withAsciiMinus (const juce::String& text)
+    {
+        return text.replace (minusSign(), "-");
+    }
+
+    // The length of the number that starts the text (sign, digits, point,
+    // exponent); 0 when no number starts it.
+    int leadingNumberLength (const juce::String& text)
+    {
+        const auto n = text.length();
+        const auto at = [&] (int i) { return i < n ? text[i] : (juce::juce_wchar) 0; };
+        const auto isDigit = [&] (int i) { return juce::CharacterFunctions::isDigit (at (i)); };
+
+        int i = (at (0) == '+' || at (0) == '-') ? 1 : 0;
+        int digits = 0;
+
+        for (; isDigit (i); ++i)
+            ++digits;
+
+        if (at (i) == '.')
+            for (++i; isDigit (i); ++i)
+                ++digits;
+
+        if (digits == 0)
+            return 0;
+
+        if (at (i) == 'e' || at (i) == 'E')
+        {
+            auto j = i + 1;
+
+            if (at (j) == '+' || at (j) == '-')
+                ++j;
+
+            if (isDigit (j))
+            {
+                while (isDigit (j))
+                    ++j;
+
+                i = j;
+            }
+        }
+
+        return i;
+    }
+
+    juce::String unitKey (const juce::String& text)
+    {
+        return text.removeCharacters (" \t").toLowerCase();
+    }
+
+    // The unit written after the number of a chip's text ("khz" of "1.20 kHz",
+    // "db" of "−∞ dB"); empty when there is none.
+    juce::String unitOfShownText (const juce::String& shown)
+    {
+        auto text = withAsciiMinus (shown.trim());
+
+        if (text.startsWithChar ('-') || text.startsWithChar ('+'))
+            text = text.substring (1);
+
+        if (text.startsWith (infinitySign()))
+            return unitKey (text.substring (infinitySign().length()));
+
+        const auto length = leadingNumberLength (text);
+        return length > 0 ? unitKey (text.substring (length)) : juce::String();
+    }
+
+    struct Unit
+    {
+        const char* key;   // lower case, UTF-8
+        double factor;     // to the parameter's real unit
+    };
+
+    // Units of one kind: a chip that shows one of them reads all of them.
+    const std::vector<std::vector<Unit>>& unitFamilies()
+    {
+        static const std::vector<std::vector<Unit>> families {
+            { { "hz", 1.0 }, { "khz", 1000.0 }, { "k", 1000.0 } },
+            { { "s", 1.0 }, { "ms", 0.001 } },
+            { { "db", 1.0 } },
+            { { "%", 0.01 } },
+            { { "\xc2\xa2", 1.0 }, { "cent", 1.0 }, { "cents", 1.0 } },
+            { { "st", 1.0 }, { "semi", 1.0 }, { "semis", 1.0 }, { "semitone", 1.0 }, { "semitones", 1.0 } },
+            { { "\xc2\xb0", 1.0 }, { "deg", 1.0 } },
+        };
+
+        return families;
+    }
+
+    // The factor of a typed unit for a chip that shows `shownUnit`; 1 when
+    // the chip shows no unit of that kind.
+    double unitFactor (const juce::String& typedUnit, const juce::String& shownUnit)
+    {
+        const auto is = [] (const juce::String& key, const Unit& unit) { return key == juce::String (juce::CharPointer_UTF8 (unit.key)); };
+
+        for (const auto& family : unitFamilies())
+        {
+            if (std::none_of (family.begin(), family.end(), [&] (const Unit& u) { return is (shownUnit, u); }))
+                continue;
+
+            for (const auto& unit : family)
+                if (is (typedUnit, unit))
+                    return unit.factor;
+        }
+
+        return 1.0;
+    }
+
+    // The value as it was set: a float round trip through a skewed range
+    // turns 1000 into 999.99994, which would then read "1000 Hz". Six
+    // significant digits are more than any chip shows.
+    double withoutFloatNoise (double x)
+    {
+        if (juce::exactlyEqual (x, 0.0) || ! std::isfinite (x))
+            return x;
+
+        const auto scale = std::pow (10.0, 5.0 - std::floor (std::log10 (std::abs (x))));
+        return std::round (x * scale) / scale;
+    }
+
     const juce::String rateId { "lfo1Rate" };
     const juce::String syncId { "lfo1Sync" };
 
@@ -143,6 +274,32 @@ juce::String formatParameterValue (const juce::String& id, double x)
         return formatModAmount (x);
 
     return {};
+}
+
+std::optional<double> readTypedValue (const juce::String& typed, const juce::String& shown)
+{
+    const auto text = withAsciiMinus (typed.trim());
+
+    {
+        const auto negative = text.startsWithChar ('-');
+        const auto body = (negative || text.startsWithChar ('+')) ? text.substring (1).trimStart() : text;
+
+        if (body.startsWith (infinitySign()))
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+
+    // "nan", "inf" and overflows read as numbers, but they are no value.
+    const auto number = text.getDoubleValue();
+
+    if (! std::isfinite (number))
+        return std::nullopt;
+
+    const auto length = leadingNumberLength (text);
+
+    if (length == 0)
+        return number;
+
+    return number * unitFactor (unitKey (text.substring (length)), unitOfShownText (shown));
 }
 
 //==============================================================================
@@ -242,7 +399,7 @@ juce::AudioParameterChoice* ValueChip::asChoice() const
 double ValueChip::realValue() const
 {
     const auto& range = parameter->getNormalisableRange();
-    return (double) range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
+    return withoutFloatNoise ((double) range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()))));
 }
 
 juce::String ValueChip::displayText() const
@@ -556,13 +713,11 @@ void ValueChip::commitInlineEdit()
         return;
     }
 
-    const auto typed = inlineEditor->getText().trim().getDoubleValue();
-
-    // "nan" and "inf" read as numbers but are no value: like a cancel.
-    if (std::isfinite (typed))
+    // Text that names no value is like a cancel.
+    if (const auto typed = readTypedValue (inlineEditor->getText(), displayText()))
     {
         const auto& range = parameter->getNormalisableRange();
-        const auto real = juce::jlimit ((double) range.start, (double) range.end, typed);
+        const auto real = juce::jlimit ((double) range.start, (double) range.end, *typed);
         writeNormalisedAsGesture (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 ((float) real)));
     }
 

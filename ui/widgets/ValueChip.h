@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace vorlaps::ui::widgets
 {
@@ -11,6 +12,15 @@ namespace vorlaps::ui::widgets
 // The value text of a real value x of a parameter ("1.20 kHz", "−6.0 dB",
 // "35%", "300 ms"); empty for an id without a rule of its own.
 juce::String formatParameterValue (const juce::String& parameterId, double x);
+
+// The real value that text typed into a chip names, for a chip that shows
+// `shown`: a number alone is taken in the parameter's real unit; a number
+// followed by a unit of the kind the chip shows (Hz and kHz or k, s and ms,
+// dB, %, cents, semitones, degrees) is read in that unit; any other text
+// after the number is ignored, and text without a number reads as 0. The
+// sign that a chip shows for no level at all ("−∞") gives minus infinity.
+// Nothing for text that names no value ("nan", "inf", an overflow).
+std::optional<double> readTypedValue (const juce::String& typed, const juce::String& shown);
 
 // A small read-out of one parameter in its own unit, and an editor of it:
 // dragged vertically, stepped with the arrow keys and the wheel, typed into

@@ -4,6 +4,8 @@
 #include "ui/widgets/ModulationAssignment.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 using namespace vorlaps::ui;
 using namespace vorlaps::ui::test;
@@ -301,7 +303,64 @@ TEST_F (WiredKnob, ModulateFromAndRemoveModulationWriteTheMatrix)
     EXPECT_EQ (recorder.totalWrites(), 0);
 }
 
-TEST_F (WiredKnob, WiringReadsTheMatrixOnce)
+TEST_F (WiredKnob, TheRingFollowsTheMatrixWhereverItChanges)
+{
+    // A preset that modulates the DCW of oscillator 1 from slot 3, and one that does not.
+    const auto presetModulating = [] (bool dcw)
+    {
+        VorlapsAudioProcessor other;
+        if (dcw)
+            setSlot (other, 3, 6, 4, 0.3f);
+        return other.captureStateXml();
+    };
+    const auto withDcw = presetModulating (true);
+    const auto withoutDcw = presetModulating (false);
+
+    const struct { const char* what; std::function<void()> change; bool modulated; } steps[] {
+        { "a preset that modulates it",   [&] { processor.applyStateXml (*withDcw); },               true },
+        { "the slot cleared elsewhere",   [&] { matrix::removeModulation (processor.apvts, 4); },      false },
+        { "undone",                       [&] { processor.undoManager.undo(); },                      true },
+        { "a preset without it",          [&] { processor.applyStateXml (*withoutDcw); },            false },
+        { "the host, from its thread",    [&] { std::thread ([&] { setSlot (processor, 2, 5, 4, -0.4f); }).join(); }, true },
+        { "the slot's source turned off", [&] { setSlot (processor, 2, 0, 4, -0.4f); },               false },
+        { "another destination",          [&] { setSlot (processor, 1, 2, 4, 0.2f); setSlot (processor, 1, 2, 9, 0.2f); }, false },
+    };
+
+    // The tree takes parameter changes over on a timer of its own; each step
+    // waits for that, so that an undo finds the step before it recorded.
+    const auto treeInStep = [this]
+    {
+        for (auto* parameter : processor.apvts.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto node = processor.apvts.state.getChildWithProperty ("id", ranged->paramID);
+
+            if (! juce::approximatelyEqual ((float) node.getProperty ("value"), ranged->convertFrom0to1 (ranged->getValue())))
+                return false;
+        }
+
+        return true;
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        processor.undoManager.beginNewTransaction();
+        step.change();
+        EXPECT_TRUE (pumpUntil ([&] { return knob.modulated == step.modulated && treeInStep(); }));
+    }
+
+    // With no modulation left, the band around the dial turns the knob again.
+    ASSERT_FALSE (knob.modulated);
+    setReal (processor, "osc1DcwDepth", 0.0f);
+    recorder.clear();
+    const auto onRing = besideRing (0.0f);
+    dragBy (knob, onRing, onRing.translated (0.0f, -125.0f));
+    EXPECT_NEAR (realValue (processor, "osc1DcwDepth"), 0.5f, 1.0e-5f);
+    EXPECT_EQ (recorder.totalWrites(), recorder.writes ("osc1DcwDepth"));
+}
+
+TEST_F (WiredKnob, TheRingsAmountFollowsTheSlot)
 {
     setSlot (processor, 3, 6, 4, 0.3f);
     KnobWidget other (1, false, false);
@@ -310,10 +369,16 @@ TEST_F (WiredKnob, WiringReadsTheMatrixOnce)
     EXPECT_TRUE (other.modTarget);
     EXPECT_NEAR (other.getModAmount(), 0.3f, 1.0e-6f);
 
-    // A change made elsewhere does not reach the flag.
-    matrix::removeModulation (processor.apvts, 4);
+    setReal (processor, "mod3Amount", -0.6f);
+    EXPECT_NEAR (other.getModAmount(), -0.6f, 1.0e-6f);
+
+    // A knob gone before the refresh it was sent arrives hears nothing of it.
+    auto doomed = std::make_unique<KnobWidget> (1, false, false);
+    matrix::wireKnob (*doomed, processor, "osc2DcwDepth", 5);
+    setSlot (processor, 4, 5, 5, 0.5f);
+    doomed.reset();
+    pumpMessages();
     EXPECT_TRUE (other.modulated);
-    EXPECT_FLOAT_EQ (other.getModAmount(), 0.0f);   // no slot now: the amount reads 0
 }
 
 TEST_F (WiredKnob, RevealInMatrixAsksTheEditorForTheDestination)
@@ -426,14 +491,14 @@ TEST_F (WiredKnob, APressAwayFromTheRingTurnsTheKnob)
 {
     modulateFromLfo (0.5f);
 
-    // 6 px from the ring, inside it: an ordinary value drag, 100 px up is
+    // 6 px from the ring, inside it: an ordinary value drag, 125 px up is
     // half of the range.
     const auto from = besideRing (-6.0f);
     EXPECT_FALSE (knob.isNearModRing (from));
     EXPECT_TRUE (knob.isNearModRing (besideRing (-5.0f)));
     EXPECT_TRUE (knob.isNearModRing (besideRing (5.0f)));
 
-    dragBy (knob, from, from.translated (0.0f, -100.0f));
+    dragBy (knob, from, from.translated (0.0f, -125.0f));
 
     EXPECT_NEAR (realValue (processor, "osc1DcwDepth"), 0.5f, 1.0e-5f);
     EXPECT_NEAR (realValue (processor, "mod2Amount"), 0.5f, 1.0e-6f);
@@ -442,14 +507,16 @@ TEST_F (WiredKnob, APressAwayFromTheRingTurnsTheKnob)
     EXPECT_TRUE (recorder.allWritesInsideGestures());
 }
 
-TEST_F (WiredKnob, ValueDragsSweepTheRangeIn200PixelsWhateverTheModifier)
+TEST_F (WiredKnob, ValueDragsSweepTheRangeIn250PixelsWhateverTheModifier)
 {
+    // As JUCE's rotary horizontal-vertical drag: up and right both add.
     const struct { const char* what; juce::Point<float> move; juce::ModifierKeys::Flags modifier; float expected; } cases[] {
-        { "up",           { 0.0f, -100.0f },  juce::ModifierKeys::noModifiers,   0.5f },
-        { "right",        { 100.0f, 0.0f },   juce::ModifierKeys::noModifiers,   0.5f },
-        { "up and right", { 30.0f, -30.0f },  juce::ModifierKeys::noModifiers,   0.3f },
-        { "with ctrl",    { 0.0f, -100.0f },  juce::ModifierKeys::ctrlModifier,  0.5f },
-        { "with shift",   { 0.0f, -100.0f },  juce::ModifierKeys::shiftModifier, 0.5f },
+        { "up",           { 0.0f, -125.0f },  juce::ModifierKeys::noModifiers,   0.5f },
+        { "right",        { 125.0f, 0.0f },   juce::ModifierKeys::noModifiers,   0.5f },
+        { "up and right", { 50.0f, -50.0f },  juce::ModifierKeys::noModifiers,   0.4f },
+        { "200 px up",    { 0.0f, -200.0f },  juce::ModifierKeys::noModifiers,   0.8f },
+        { "with ctrl",    { 0.0f, -125.0f },  juce::ModifierKeys::ctrlModifier,  0.5f },
+        { "with shift",   { 0.0f, -125.0f },  juce::ModifierKeys::shiftModifier, 0.5f },
         { "past the end", { 0.0f, -300.0f },  juce::ModifierKeys::noModifiers,   1.0f },
     };
 
@@ -482,7 +549,7 @@ TEST_F (WiredKnob, TheRingIsNoHandleWithoutModulationOrAmountCallbacks)
     EXPECT_FALSE (bare.isNearModRing (onRing));
 
     dragBy (bare, onRing, onRing.translated (0.0f, -50.0f));
-    EXPECT_NEAR (realValue (processor, "osc2DcwDepth"), 0.25f, 1.0e-5f);
+    EXPECT_NEAR (realValue (processor, "osc2DcwDepth"), 0.2f, 1.0e-5f);
     EXPECT_EQ (recorder.gestures ("osc2DcwDepth"), 1);
 }
 

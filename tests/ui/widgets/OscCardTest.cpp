@@ -171,7 +171,7 @@ TEST_F (OscCardTest, KnobsFollowTheirParametersAndTurnInOneGesture)
 
         recorder.clear();
         const auto before = processor.apvts.getParameter (c.id)->getValue();
-        dragBy (*c.knob, { 26.0f, 26.0f }, { 26.0f, 6.0f });   // 20 px up: a tenth of the range
+        dragBy (*c.knob, { 26.0f, 26.0f }, { 26.0f, 1.0f });   // 25 px up: a tenth of the range
 
         EXPECT_NEAR (processor.apvts.getParameter (c.id)->getValue(), juce::jmin (before + 0.1f, 1.0f), 1.0e-4f);
         EXPECT_EQ (recorder.gestures (c.id), 1);

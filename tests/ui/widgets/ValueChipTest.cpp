@@ -396,7 +396,8 @@ TEST_F (ValueChipOnTree, TypedValuesAreReadInTheRealUnitAndClamped)
         { "5000",      true,  5000.0f },
         { " 440.5 ",   true,  440.5f },
         { "1.5e3",     true,  1500.0f },
-        { "2 kHz",     true,  20.0f },       // the unit is ignored: 2, clamped
+        { "2 kHz",     true,  2000.0f },     // a unit of the kind the chip shows
+        { "2 ms",      true,  20.0f },       // another kind is ignored: 2, clamped
         { "abc",       true,  20.0f },       // no number: 0, clamped
         { "",          true,  20.0f },
         { "99999",     true,  20000.0f },
@@ -424,6 +425,100 @@ TEST_F (ValueChipOnTree, TypedValuesAreReadInTheRealUnitAndClamped)
         EXPECT_EQ (recorder.gestures ("filterCutoff"), c.writes ? 1 : 0);
         EXPECT_EQ (recorder.writes ("filterCutoff"), c.writes ? 1 : 0);
         EXPECT_TRUE (recorder.allWritesInsideGestures());
+    }
+}
+
+TEST (ReadTypedValue, UnitsOfTheKindTheChipShows)
+{
+    const auto cent = utf8 ("\xc2\xa2");
+    const auto degree = utf8 ("\xc2\xb0");
+    const auto infinity = utf8 ("\xe2\x88\x9e");
+
+    const struct { juce::String typed, shown; double expected; } cases[] {
+        { "1.2 kHz",        "1.20 kHz",           1200.0 },
+        { "1.2kHz",         "1.20 kHz",           1200.0 },
+        { "2k",             "999 Hz",             2000.0 },
+        { "2 K",            "1.20 kHz",           2000.0 },
+        { "1500 Hz",        "1.20 kHz",           1500.0 },
+        { "1.5e3 hz",       "1.20 kHz",           1500.0 },
+        { "1.2",            "1.20 kHz",           1.2 },      // a number alone: the real unit
+        { "300 ms",         "1.50 s",             0.3 },
+        { "1.5 s",          "300 ms",             1.5 },
+        { "-6 dB",          "0.0 dB",            -6.0 },
+        { minus + "6.0 dB", minus + "12.0 dB",   -6.0 },
+        { minus + infinity + " dB", minus + infinity + " dB", -std::numeric_limits<double>::infinity() },
+        { "35%",            "80%",                0.35 },
+        { minus + "25 %",   "50%",               -0.25 },
+        { "-12.5 " + cent,  "0.0 " + cent,      -12.5 },
+        { "7 cents",        "0.0 " + cent,        7.0 },
+        { "+7 st",          "+0.0 st",            7.0 },
+        { "12 semitones",   "+0.0 st",           12.0 },
+        { minus + "90" + degree, "0" + degree,  -90.0 },
+        { "2 ms",           "1.20 kHz",           2.0 },      // another kind: ignored
+        { "50%",            "1.20 kHz",          50.0 },
+        { "2 kHz",          "0.50",               2.0 },      // a chip without a unit
+        { "3",              "1/8",                3.0 },
+        { "abc",            "1.20 kHz",           0.0 },      // no number: 0
+        { "kHz",            "1.20 kHz",           0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed + " on a chip showing " + c.shown);
+        const auto value = widgets::readTypedValue (c.typed, c.shown);
+        ASSERT_TRUE (value.has_value());
+        EXPECT_DOUBLE_EQ (*value, c.expected);
+    }
+
+    for (const juce::String text : { "nan", "inf", "-inf", "+Inf Hz", "1e400 Hz" })
+        EXPECT_FALSE (widgets::readTypedValue (text, "1.20 kHz").has_value()) << text;
+}
+
+TEST_F (ValueChipOnTree, TypingBackWhatAChipShowsKeepsWhatItShows)
+{
+    const struct { const char* id; float real; } cases[] {
+        { "filterCutoff", 1200.0f }, { "filterCutoff", 1000.0f }, { "filterCutoff", 440.0f },
+        { "filterCutoff", 20000.0f }, { "ampAttack", 0.3f }, { "ampRelease", 1.5f },
+        { "ampSustain", 0.35f }, { "osc1Level", -6.0f }, { "subLevel", -120.0f }, { "drive", 12.0f },
+        { "mod2Amount", -0.25f }, { "osc2Detune", -12.5f }, { "osc2PhaseOffset", -90.0f },
+        { "lfo1Rate", 4.0f }, { "filterEnvAmount", 5.0f }, { "filterReso", 0.5f }, { "glideTime", 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " at " + juce::String (c.real));
+        ValueChip chip (processor.apvts, c.id, {});
+        setReal (processor, c.id, c.real);
+        const auto shown = chip.displayText();
+
+        chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        typeAndEnd (chip, shown, juce::KeyPress::returnKey);
+
+        EXPECT_EQ (chip.displayText(), shown);
+        EXPECT_NEAR (realValue (processor, c.id), c.real, std::abs (c.real) * 0.01f + 1.0e-3f);
+    }
+}
+
+TEST_F (ValueChipOnTree, TypedValuesShowInTheUnitTheirSizeCallsFor)
+{
+    // Through the float of the skewed range, 1000 comes back as 999.99994.
+    const struct { const char* id; const char* typed; const char* shown; } cases[] {
+        { "filterCutoff", "1000",   "1.00 kHz" },
+        { "filterCutoff", "1 kHz",  "1.00 kHz" },
+        { "filterCutoff", "1.2k",   "1.20 kHz" },
+        { "filterCutoff", "999",    "999 Hz" },
+        { "ampAttack",    "1",      "1.00 s" },
+        { "ampAttack",    "1000ms", "1.00 s" },
+        { "ampAttack",    "999 ms", "999 ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + ": " + c.typed);
+        ValueChip chip (processor.apvts, c.id, {});
+        chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        typeAndEnd (chip, c.typed, juce::KeyPress::returnKey);
+        EXPECT_EQ (chip.displayText(), c.shown);
     }
 }
 

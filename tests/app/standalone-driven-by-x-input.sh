@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Drives the standalone application under a virtual display with real X input
+# (xdotool) and reads back what it saves. Two runs:
+# - keys and typing: the matrix is opened and closed with Escape, and a preset
+#   rename is cancelled with Escape, each followed by arrow keys and Return,
+#   which must move nothing; the cutoff chip is double-clicked, "2k" typed and
+#   the scope clicked (2 kHz); the filter's attack chip takes "250 ms" and
+#   Return. The window's close button saves the state, which is then read.
+# - sizes: the window is given 1300 x 800 (the editor settles at scale 1.25),
+#   the scale keys choose 1.0, 1300 x 800 again settles at 1.25, and a frame
+#   larger than scale 1.5's size gives 1.5; the stored scale follows.
+# Usage: standalone-driven-by-x-input.sh APP
+set -euo pipefail
+
+if [[ "${1:-}" != --inside ]]; then
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  HOME="$home" xvfb-run -a -s "-screen 0 2400x1600x24" "$0" --inside "$1"
+  exit
+fi
+
+app=$2
+settings="$HOME/.config/Vorlaps/Vorlaps.settings"
+failures=0
+pass() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=1; }
+
+pid=""
+trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true' EXIT
+
+geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; }
+
+# Starts the application and finds the editor in its window, which adds a
+# title bar and a border around the editor (1100 x 680 at scale 1.0).
+start_app() {
+  "$app" >/dev/null 2>&1 &
+  pid=$!
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorlaps$' | head -n1) || true
+  [[ -n "$win" ]] || { echo "FAIL no window"; exit 1; }
+  sleep 1
+  geometry
+  frameW=$((WIDTH - 1100)) frameH=$((HEIGHT - 680))
+  left=$((frameW / 2)) top=$((frameH - frameW / 2))
+}
+
+# The title bar's close button saves the state and quits.
+close_app() {
+  geometry
+  xdotool mousemove --window "$win" $((WIDTH - 17)) 17 click 1
+  for _ in $(seq 1 40); do
+    kill -0 "$pid" 2>/dev/null || { pid=""; return 0; }
+    sleep 0.25
+  done
+  fail "the application did not close"
+  kill "$pid"; pid=""
+}
+
+# Clicks (or double-clicks) at a point of the editor at scale 1.0.
+click() {
+  xdotool mousemove --window "$win" $((left + $1)) $((top + $2)) click --repeat "${3:-1}" --delay 120 1
+  sleep 0.4
+}
+keys() { xdotool key --delay 100 "$@"; sleep 0.4; }
+type_text() { xdotool type --delay 100 "$1"; sleep 0.3; }
+
+# Waits until the window fits an editor of a size, and checks the stored scale.
+expect_editor() {
+  local w=$1 h=$2 scale=$3
+  for _ in $(seq 1 40); do
+    geometry
+    (( WIDTH == w + frameW && HEIGHT == h + frameH )) && break
+    sleep 0.25
+  done
+  if (( WIDTH == w + frameW && HEIGHT == h + frameH )); then pass "window around an editor of $w x $h"
+  else fail "window around an editor of $w x $h: it is $WIDTH x $HEIGHT"; fi
+  grep -q "name=\"displayScale\" val=\"$scale\"" "$settings" && pass "stored scale $scale" \
+    || fail "stored scale $scale: $(grep -o 'name="displayScale" val="[^"]*"' "$settings")"
+}
+
+#------------------------------------------------------------------------------
+start_app
+click 292 372                      # the page between the columns: the editor takes the keys
+
+click 982 618                      # EXPAND MATRIX
+keys Escape Up Up Up Right Right Return
+
+click 228 41                       # the preset's name: rename
+type_text "zz"
+keys Escape Up Right Return
+
+click 435 522 2                    # the cutoff chip
+type_text "2k"
+click 580 200                      # the scope
+
+click 371 546 2                    # the filter's attack chip
+type_text "250 ms"
+keys Return
+close_app
+
+# The processor's state, as JUCE's base-64 form of its binary XML.
+/usr/bin/python3 - "$settings" <<'PY' || failures=1
+import sys, xml.etree.ElementTree as ET
+values = {v.get("name"): v.get("val") for v in ET.parse(sys.argv[1]).getroot().iter("VALUE")}
+size, chars = values["filterState"].split(".", 1)
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+data = sum(table.index(c) << (6 * i) for i, c in enumerate(chars)).to_bytes(int(size), "little")
+state = ET.fromstring(data[8:].split(b"\0")[0])
+params = {p.get("id"): float(p.get("value")) for p in state.iter("PARAM")}
+failed = False
+for what, id, want in [("2k typed, then a click on the scope", "filterCutoff", 2000.0),
+                       ("250 ms typed, then Return", "filterAttack", 0.25),
+                       ("arrow keys after the matrix closed", "outputGain", -6.0)]:
+    ok = abs(params[id] - want) <= 1e-3 * max(1.0, abs(want))
+    failed |= not ok
+    print(("ok   " if ok else "FAIL ") + f"{id} {params[id]:g}, expected {want:g} ({what})")
+loaded = state.find("UISTATE").get("presetSource")
+failed |= loaded is not None
+print(("ok   " if loaded is None else "FAIL ") + f"no preset loaded by Return after the rename was cancelled: {loaded}")
+sys.exit(1 if failed else 0)
+PY
+
+#------------------------------------------------------------------------------
+start_app
+click 292 372
+xdotool windowsize "$win" $((1300 + frameW)) $((800 + frameH))
+expect_editor 1375 850 1.25
+keys ctrl+minus
+expect_editor 1100 680 1.0
+xdotool windowsize "$win" $((1300 + frameW)) $((800 + frameH))
+expect_editor 1375 850 1.25
+xdotool windowsize "$win" $((2000 + frameW)) $((1300 + frameH))
+expect_editor 1650 1020 1.5
+
+exit $failures

@@ -1,0 +1,211 @@
+// Where the keys go in the editor on screen: mouse and keys enter through the
+// window's peer, as the window system delivers them, so that JUCE's own focus
+// handling (a click on a panel, a closed view, a deleted text field) runs.
+
+#include "widgets/WidgetTestSupport.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/Editor.h"
+#include "ui/widgets/SectionCards.h"
+#include "ui/widgets/ValueChip.h"
+
+#include <functional>
+
+using namespace vorlaps::ui;
+using namespace vorlaps::ui::test;
+using vorlaps::ui::widgets::ValueChip;
+using vorlaps::ui::widgets::VoiceFilterPanel;
+
+namespace
+{
+    // Puts a window on the display and gives the keys to it, and lets the
+    // news of that go round before anything else happens.
+    void putOnDesktopWithTheKeys (juce::Component& window)
+    {
+        // The display's own pointer stays away from the window, so that only
+        // the test's mouse events reach it.
+        juce::Desktop::setMousePosition ({ 1900, 1190 });
+        putOnDesktop (window);
+        window.grabKeyboardFocus();
+        pumpMessages (2);
+        ASSERT_TRUE (window.hasKeyboardFocus (false));
+    }
+
+    // A left click (or several, as one multiple click) at a point of a
+    // component, through the peer of the window that holds it.
+    void clickThrough (juce::Component& window, juce::Component& target, juce::Point<int> local, int times = 1)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = window.getLocalPoint (&target, local).toFloat();
+
+        for (int i = 0; i < times; ++i)
+        {
+            const auto now = juce::Time::currentTimeMillis();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        }
+
+        pumpMessages (2);
+    }
+
+    class EditorFocusTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            editor = std::make_unique<Editor> (processor);
+            putOnDesktopWithTheKeys (*editor);
+        }
+
+        void TearDown() override
+        {
+            closeWindow (editor);
+        }
+
+        void click (juce::Component& target, juce::Point<int> local, int times = 1)
+        {
+            clickThrough (*editor, target, local, times);
+        }
+
+        bool press (int keyCode)
+        {
+            return editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+        }
+
+        void type (const juce::String& text)
+        {
+            for (auto c : text)
+                editor->getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+        }
+
+        VoiceFilterPanel& filterPanel() { return dynamic_cast<VoiceFilterPanel&> (*editor->canvas->filterPanel); }
+
+        bool editorHasTheKeys() const { return juce::Component::getCurrentlyFocusedComponent() == editor.get(); }
+
+        ScopedSettingsLocation settings;
+        VorlapsAudioProcessor processor;
+        ParameterRecorder recorder { processor };
+        std::unique_ptr<Editor> editor;
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (EditorFocusTest, ClosingAViewOrAFieldHandsTheKeysToTheEditor)
+{
+    auto& strip = editor->header.presetStrip;
+    const juce::Point<int> presetName { 100, 27 };   // the name's line of the strip
+
+    const struct { const char* what; std::function<void()> open, close; } cases[] {
+        { "matrix closed with Escape",
+          [&] { editor->showView (matrixView); },
+          [&] { press (juce::KeyPress::escapeKey); } },
+        { "matrix closed with its button",
+          [&] { editor->showView (matrixView); },
+          [&] { editor->matrixSlideOut.closeButton.triggerClick(); } },
+        { "rename cancelled with Escape",
+          [&] { click (strip, presetName); },
+          [&] { press (juce::KeyPress::escapeKey); } },
+        { "rename committed with Return",
+          [&] { click (strip, presetName); },
+          [&] { press (juce::KeyPress::returnKey); } },
+        { "browser closed with Escape",
+          [&] { editor->showView (browserView); },
+          [&] { press (juce::KeyPress::escapeKey); } },
+        { "preset loaded from the browser",
+          [&] { editor->showView (browserView); },
+          [&] { press (juce::KeyPress::returnKey); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Now and then the display takes the window's focus away and gives
+        // it back, which hands the keys to the editor; the view or field is
+        // then opened again.
+        for (int attempt = 0; attempt < 3 && editorHasTheKeys(); ++attempt)
+        {
+            c.open();
+            pumpMessages (2);
+        }
+
+        ASSERT_FALSE (editorHasTheKeys());
+
+        c.close();
+        ASSERT_TRUE (pumpUntil ([&] { return editor->getCurrentView() == synthView && strip.getRenameEditor() == nullptr; }));
+        pumpMessages (2);
+        EXPECT_TRUE (editorHasTheKeys()) << "focused: "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? juce::Component::getCurrentlyFocusedComponent()->getTitle() : juce::String ("none"));
+
+        // The arrows then move no control.
+        recorder.clear();
+        press (juce::KeyPress::upKey);
+        press (juce::KeyPress::rightKey);
+        pumpMessages (2);
+        EXPECT_EQ (recorder.totalWrites(), 0);
+    }
+}
+
+TEST_F (EditorFocusTest, ClickingElsewhereCommitsATypedValue)
+{
+    auto& panel = filterPanel();
+    auto& chip = *panel.cutoffChip;
+    auto* canvas = editor->canvas.get();
+
+    const struct { const char* what; juce::Component* target; juce::Point<int> at; } places[] {
+        { "the scope",           panel.scope.get(),   panel.scope->getLocalBounds().getCentre() },
+        { "the page's gutter",   canvas,              { 292, 300 } },
+        { "the header's middle", &editor->header,     { 640, 32 } },
+        { "the footer",          &editor->footer,     { 500, 16 } },
+    };
+
+    float typed = 2000.0f;
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.what);
+        for (int attempt = 0; attempt < 3 && ! (chip.inlineEditor != nullptr && chip.inlineEditor->hasKeyboardFocus (false)); ++attempt)
+            click (chip, chip.getLocalBounds().getCentre(), 2);
+
+        ASSERT_NE (chip.inlineEditor, nullptr);
+        ASSERT_TRUE (chip.inlineEditor->hasKeyboardFocus (false));
+
+        type (juce::String (typed / 1000.0f) + "k");
+        click (*place.target, place.at);
+
+        EXPECT_TRUE (pumpUntil ([&] { return chip.inlineEditor == nullptr; }));
+        EXPECT_NEAR (realValue (processor, "filterCutoff"), typed, typed * 1.0e-4f);
+        EXPECT_TRUE (editorHasTheKeys());
+        typed += 500.0f;
+    }
+}
+
+TEST_F (EditorFocusTest, AClickOnThePageTakesTheKeysFromTheWindowAroundTheEditor)
+{
+    // As in the standalone program: the editor inside a window that holds the keys.
+    editor->removeFromDesktop();
+
+    struct Window : juce::Component
+    {
+        Window() { setWantsKeyboardFocus (true); }
+    } window;
+
+    window.setBounds (editor->getBounds());
+    window.addAndMakeVisible (*editor);
+    putOnDesktopWithTheKeys (window);
+
+    clickThrough (window, *editor->canvas, { 292, 300 });
+
+    EXPECT_TRUE (editorHasTheKeys());
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
+    EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+    editor->addToDesktop (0);
+}
