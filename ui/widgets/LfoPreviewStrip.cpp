@@ -15,7 +15,10 @@ namespace
     constexpr float ticksPerSecond = 30.0f;
     constexpr float pixelsPerRateRange = 240.0f;
     constexpr float pixelsPerDepthRange = 200.0f;
-    constexpr float twoPi = 6.2831855f;
+
+    // A scroll smaller than this is not shown: a quarter pixel, still below
+    // one device pixel at the largest display scale.
+    constexpr float minimumScrollPixels = 0.25f;
 
     float realValueOf (const juce::RangedAudioParameter& parameter)
     {
@@ -47,9 +50,6 @@ LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& tree)
 LfoPreviewStrip::~LfoPreviewStrip()
 {
     stopTimer();
-
-    // A drag cut short by the strip going away still closes its gestures.
-    endDrag();
 }
 
 //==============================================================================
@@ -86,32 +86,39 @@ void LfoPreviewStrip::timerCallback()
     else if (phase >= phaseWrap)
         phase = std::fmod (phase, phaseWrap);
 
-    repaint();
+    if (pictureChanged())
+        repaint();
+}
+
+LfoPreviewStrip::Picture LfoPreviewStrip::currentPicture() const
+{
+    return { shapeParam != nullptr ? (int) std::lround (realValueOf (*shapeParam)) : 0,
+             depthParam != nullptr ? depthParam->getValue() : 0.5f,
+             phase };
+}
+
+bool LfoPreviewStrip::pictureChanged() const
+{
+    const auto now = currentPicture();
+
+    if (now.shape != painted.shape || ! juce::exactlyEqual (now.depth, painted.depth))
+        return true;
+
+    // The scroll since the last paint, the short way round the wrap, in
+    // pixels of the strip (two cycles span its inner width).
+    auto moved = std::abs (now.phase - painted.phase);
+    moved = juce::jmin (moved, phaseWrap - moved);
+    return moved * juce::jmax ((float) getWidth() - 16.0f, 0.0f) * 0.5f >= minimumScrollPixels;
 }
 
 //==============================================================================
 float LfoPreviewStrip::shapeValue (int shape, float u)
 {
+    // The engine's own shapes; the sample-and-hold level is drawn from a
+    // fixed spread, one per cycle, as the sound's levels are random.
     const auto cycle = std::floor (u);
-    const auto p = u - cycle;
-
-    switch (shape)
-    {
-        case 1:
-            // A triangle that starts at +1.
-            return std::abs (p - 0.5f) * 4.0f - 1.0f;
-
-        case 2:
-            // The square, as the LFO plays it: high for the first half of each cycle.
-            return p < 0.5f ? 1.0f : -1.0f;
-
-        case 3:
-            // Sample-and-hold: a level held for each cycle.
-            return sampleAndHoldLevels[(size_t) ((int) cycle & 15)];
-
-        default:
-            return std::sin (twoPi * u);
-    }
+    const auto held = sampleAndHoldLevels[(size_t) ((int) cycle & 15)];
+    return Lfo::valueAt (shape, u - cycle, held);
 }
 
 void LfoPreviewStrip::paint (juce::Graphics& g)
@@ -129,8 +136,9 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     if (iw <= 0.0f)
         return;
 
-    const auto shape = shapeParam != nullptr ? (int) std::lround (realValueOf (*shapeParam)) : 0;
-    const auto depth = depthParam != nullptr ? depthParam->getValue() : 0.5f;
+    painted = currentPicture();
+    const auto shape = painted.shape;
+    const auto depth = painted.depth;
     const auto cy = ih * 0.5f + 8.0f;
     const auto amplitude = ih * 0.4f;
 
@@ -166,14 +174,11 @@ void LfoPreviewStrip::mouseDown (const juce::MouseEvent& e)
     if (rateParam == nullptr || depthParam == nullptr)
         return;
 
-    endDrag();
-
     dragging = true;
     pressPosition = e.getPosition();
     dragStartRate = rateParam->getValue();
     dragStartDepth = depthParam->getValue();
-    rateParam->beginChangeGesture();
-    depthParam->beginChangeGesture();
+    gesture.begin (rateParam, depthParam);
 }
 
 void LfoPreviewStrip::mouseDrag (const juce::MouseEvent& e)
@@ -190,21 +195,8 @@ void LfoPreviewStrip::mouseDrag (const juce::MouseEvent& e)
 
 void LfoPreviewStrip::mouseUp (const juce::MouseEvent&)
 {
-    endDrag();
-}
-
-void LfoPreviewStrip::endDrag()
-{
-    if (! dragging)
-        return;
-
     dragging = false;
-
-    if (rateParam != nullptr)
-        rateParam->endChangeGesture();
-
-    if (depthParam != nullptr)
-        depthParam->endChangeGesture();
+    gesture.end();
 }
 
 } // namespace vorlaps::ui::widgets

@@ -11,6 +11,8 @@
 #include "ui/widgets/ValueChip.h"
 #include "ui/widgets/VoiceScope.h"
 
+#include <vector>
+
 namespace vorlaps::ui::widgets
 {
 
@@ -31,6 +33,41 @@ namespace
         auto chip = std::make_unique<SourceChip> (id, label);
         chip->tree = &tree;
         return chip;
+    }
+
+    // The widths of a row of columns with gaps between them: equal columns
+    // (the last takes what the division leaves) while every column's content
+    // fits in its share; otherwise each column gets the width its content
+    // wants and the rest of the row is shared out evenly. When even that does
+    // not fit, the equal columns stay.
+    std::vector<int> columnWidths (int total, int gap, std::initializer_list<int> wants)
+    {
+        const auto n = (int) wants.size();
+        const auto available = juce::jmax (total - gap * (n - 1), 0);
+        const auto equal = available / n;
+        std::vector<int> widths ((size_t) n, equal);
+        widths.back() = available - equal * (n - 1);
+
+        auto wanted = 0;
+        auto fitsEqual = true;
+
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            const auto want = *(wants.begin() + i);
+            wanted += want;
+            fitsEqual = fitsEqual && want <= widths[i];
+        }
+
+        if (fitsEqual || wanted > available)
+            return widths;
+
+        const auto share = (available - wanted) / n;
+
+        for (size_t i = 0; i < (size_t) n; ++i)
+            widths[i] = *(wants.begin() + i) + share;
+
+        widths.back() += available - wanted - share * n;
+        return widths;
     }
 
     int innerWidth (const juce::Component& c)  { return juce::jmax (c.getWidth() - 16, 0); }
@@ -251,34 +288,39 @@ LfoCard::~LfoCard()
 void LfoCard::paint (juce::Graphics& g)
 {
     paintSectionPanel (g, getLocalBounds().toFloat());
-    drawTitle (g, 2, "LFO 1", { 8, 8, innerWidth (*this), juce::jmin (innerHeight (*this), 16) });
+    drawTitle (g, 2, "LFO 1", { 8, 8, juce::jmax (shapeDropdown->getX() - 8 - 8, 0), juce::jmin (innerHeight (*this), 20) });
 }
 
 void LfoCard::resized()
 {
+    // The title row holds the shape drop-down at its right end; below it the
+    // source chip, the preview, then RATE and DEPTH, then SYNC and BPM, in
+    // columns that make room for a longer text.
     auto content = getLocalBounds().reduced (8);
     const auto iw = content.getWidth();
 
-    content.removeFromTop (16);
+    auto titleRow = content.removeFromTop (20);
+    const auto titleWidth = juce::jmin (iw, textWidth (2, "LFO 1") + 8);
+    shapeDropdown->setBounds (titleRow.removeFromRight (juce::jmin (iw - titleWidth, shapeDropdown->preferredWidth())));
     content.removeFromTop (4);
+
     sourceChip->setBounds (content.removeFromTop (44));
     content.removeFromTop (4);
-    previewStrip->setBounds (content.removeFromTop (72));
+    previewStrip->setBounds (content.removeFromTop (68));
     content.removeFromTop (4);
 
-    auto rateRow = content.removeFromTop (20);
-    rateChip->setBounds (rateRow.removeFromLeft (juce::jmax (juce::jmin (iw, (iw - 4) / 2), 0)));
-    rateRow.removeFromLeft (4);
-    depthChip->setBounds (rateRow);
+    const auto chipRow = [&content, iw] (ValueChip& left, ValueChip& right)
+    {
+        auto row = content.removeFromTop (20);
+        const auto columns = columnWidths (iw, 4, { left.preferredWidth(), right.preferredWidth() });
+        left.setBounds (row.removeFromLeft (columns[0]));
+        row.removeFromLeft (4);
+        right.setBounds (row);
+    };
 
+    chipRow (*rateChip, *depthChip);
     content.removeFromTop (4);
-    auto shapeRow = content.removeFromTop (20);
-    const auto column = juce::jmax ((iw - 8) / 3, 0);
-    shapeDropdown->setBounds (shapeRow.removeFromLeft (column));
-    shapeRow.removeFromLeft (4);
-    syncChip->setBounds (shapeRow.removeFromLeft (column));
-    shapeRow.removeFromLeft (4);
-    bpmChip->setBounds (shapeRow);
+    chipRow (*syncChip, *bpmChip);
 }
 
 //==============================================================================

@@ -109,8 +109,9 @@ juce::String formatParameterValue (const juce::String& id, double x)
     if (isAnyOf (id, { "drive", "driveGain", "outputGain", "osc1Level", "osc2Level", "subLevel", "noiseLevel" }))
         return formatLevelDb (x);
 
+    // Semitones: the amount the envelope moves the cutoff.
     if (id == "filterEnvAmount")
-        return (x < 0.0 ? minusSign() : juce::String ("+")) + fixed (std::abs (x), 1) + " dB";
+        return (x < 0.0 ? minusSign() : juce::String ("+")) + fixed (std::abs (x), 1) + " st";
 
     if (id == "osc2Detune")
         return signedMagnitude (x, fixed (std::abs (x), 1)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xa2"));
@@ -151,7 +152,7 @@ void ValueChip::ParamListener::parameterChanged (const juce::String&, float)
     juce::MessageManager::callAsync ([safe = safeChip]
     {
         if (safe != nullptr)
-            safe->repaint();
+            safe->valueChanged();
     });
 }
 
@@ -226,6 +227,23 @@ void ValueChip::setFallbackText (const juce::String& text)
     fallbackText = text;
     setDescription (text);
     repaint();
+}
+
+void ValueChip::valueChanged()
+{
+    repaint();
+
+    // A text that wants another width asks the owner to lay its chips out
+    // again, so that a growing value does not push its caption out.
+    const auto wanted = preferredWidth();
+
+    if (wanted == laidOutWidth)
+        return;
+
+    laidOutWidth = wanted;
+
+    if (auto* owner = getParentComponent())
+        owner->resized();
 }
 
 //==============================================================================
@@ -409,7 +427,7 @@ void ValueChip::mouseDown (const juce::MouseEvent& e)
         dragging = true;
         dragStartY = juce::roundToInt (e.position.y);
         dragStartValue = (double) parameter->getValue();
-        parameter->beginChangeGesture();
+        gesture.begin (parameter);
     }
 
     repaint();
@@ -431,7 +449,7 @@ void ValueChip::mouseUp (const juce::MouseEvent&)
         return;
 
     dragging = false;
-    parameter->endChangeGesture();
+    gesture.end();
     repaint();
 }
 

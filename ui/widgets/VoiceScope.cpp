@@ -5,6 +5,7 @@
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlaps::ui::widgets
@@ -14,6 +15,10 @@ namespace
 {
     constexpr float liveThreshold = 0.0001f;
     constexpr int quietTicksBeforeComputed = 3;
+    constexpr int maxIdleTicks = 1 << 24;
+
+    // The magnitude of a bin at the bars' bottom, −80 dB of the full 1024.
+    constexpr float spectrumFloor = 0.1024f;
 
     float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
     {
@@ -84,48 +89,72 @@ int VoiceScope::barCount (int innerWidth) noexcept
 bool VoiceScope::pullLiveSamples()
 {
     const auto note = processor.lastNote.load (std::memory_order_relaxed);
-    const auto n = juce::jlimit (0, size, processor.readScopeSamples (samples));
+    const auto n = juce::jlimit (0, size, processor.readScopeSamples (incoming));
 
     // A broken sample (inf or NaN) would stay in the smoothed spectrum and the
     // display level for good; it is shown as silence instead.
     for (int i = 0; i < n; ++i)
-        if (! std::isfinite (samples[i]))
-            samples[i] = 0.0f;
+        if (! std::isfinite (incoming[i]))
+            incoming[i] = 0.0f;
 
-    const auto peak = peakOf (samples, n);
+    const auto peak = peakOf (incoming, n);
 
     if (note >= 0 && n > 0 && peak > liveThreshold)
     {
         idleTicks = 0;
         showingComputed = false;
-
-        for (int i = n; i < size; ++i)
-            samples[i] = 0.0f;
-
+        std::copy (incoming, incoming + n, samples);
+        std::fill (samples + n, samples + size, 0.0f);
         return true;
     }
 
-    ++idleTicks;
+    idleTicks = juce::jmin (idleTicks + 1, maxIdleTicks);
 
     if (! showing || idleTicks < quietTicksBeforeComputed)
-        return n > 0;
+    {
+        // The live trace keeps what was read at its start; the computed
+        // picture is not overwritten by the silence of a quiet read.
+        if (n == 0 || showingComputed)
+            return false;
+
+        std::copy (incoming, incoming + n, samples);
+        return true;
+    }
+
+    // The computed picture is made again only when what it shows has changed.
+    if (showingComputed && computedInputs() == renderedInputs)
+        return false;
 
     renderComputedWave();
     showingComputed = true;
     return true;
 }
 
-void VoiceScope::renderComputedWave()
+std::array<float, VoiceScope::numComputedInputs> VoiceScope::computedInputs() const
 {
     auto& tree = processor.apvts;
 
-    const auto wave1 = waveIndex (rawValue (tree, "osc1Wave"));
-    const auto wave2 = waveIndex (rawValue (tree, "osc2Wave"));
-    const auto d1 = juce::jlimit (0.0f, 1.0f, rawValue (tree, "osc1DcwDepth"));
-    const auto d2 = juce::jlimit (0.0f, 1.0f, rawValue (tree, "osc2DcwDepth"));
-    const auto g1 = levelGain (rawValue (tree, "osc1Level"));
-    const auto g2 = levelGain (rawValue (tree, "osc2Level"));
-    const auto ph = rawValue (tree, "osc2PhaseOffset") / 360.0f;
+    return { rawValue (tree, "osc1Wave"), rawValue (tree, "osc2Wave"),
+             rawValue (tree, "osc1DcwDepth"), rawValue (tree, "osc2DcwDepth"),
+             rawValue (tree, "osc1Level"), rawValue (tree, "osc2Level"),
+             rawValue (tree, "osc2PhaseOffset"), (float) mode };
+}
+
+void VoiceScope::renderComputedWave()
+{
+    renderedInputs = computedInputs();
+    spectrumSettled = false;
+
+    const auto& [rawWave1, rawWave2, rawDepth1, rawDepth2, level1, level2, phaseDegrees, shownMode] = renderedInputs;
+    juce::ignoreUnused (shownMode);
+
+    const auto wave1 = waveIndex (rawWave1);
+    const auto wave2 = waveIndex (rawWave2);
+    const auto d1 = juce::jlimit (0.0f, 1.0f, rawDepth1);
+    const auto d2 = juce::jlimit (0.0f, 1.0f, rawDepth2);
+    const auto g1 = levelGain (level1);
+    const auto g2 = levelGain (level2);
+    const auto ph = phaseDegrees / 360.0f;
     const auto* gains = waveshapeGains();
 
     for (int i = 0; i < size; ++i)
@@ -148,7 +177,14 @@ void VoiceScope::timerCallback()
     // tells only that ancestor, so the cached flag is brought up to date here.
     showing = isShowing();
 
-    pullLiveSamples();
+    const auto changed = pullLiveSamples();
+
+    // A computed picture that has not changed, under a spectrum that has
+    // come to rest, stands still: nothing to analyse and nothing to repaint.
+    if (changed)
+        spectrumSettled = false;
+    else if (showingComputed && spectrumSettled)
+        return;
 
     const auto peak = peakOf (samples, size);
     triggerIndex = 0;
@@ -191,9 +227,21 @@ void VoiceScope::timerCallback()
 
     fft.performFrequencyOnlyForwardTransform (fftData);
 
-    for (int k = 0; k < size / 2; ++k)
-        spectrum[k] = 0.6f * spectrum[k] + (1.0f - 0.6f) * fftData[k];
+    auto settled = true;
 
+    for (int k = 0; k < size / 2; ++k)
+    {
+        const auto next = 0.6f * spectrum[k] + (1.0f - 0.6f) * fftData[k];
+
+        // Bars move by far less than a pixel once every bin changes by less
+        // than a thousandth of itself (or of the level the bars start at).
+        if (std::abs (next - spectrum[k]) > 0.001f * juce::jmax (next, spectrumFloor))
+            settled = false;
+
+        spectrum[k] = next;
+    }
+
+    spectrumSettled = settled && ! changed;
     repaint();
 }
 

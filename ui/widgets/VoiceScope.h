@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class VorlapsAudioProcessor;
 
 namespace vorlaps::ui::widgets
@@ -38,6 +40,11 @@ public:
     // The trace becomes two cycles of the computed picture of `mode`.
     void renderComputedWave();
 
+    // What the computed picture is made from: the raw values of the two
+    // oscillators' waves, depths and levels, the second one's phase, and `mode`.
+    static constexpr int numComputedInputs = 8;
+    std::array<float, numComputedInputs> computedInputs() const;
+
     // Left edge of the OSC 1 / OSC 2 / MIX selector.
     int selectorX() const noexcept;
 
@@ -57,6 +64,15 @@ public:
     int triggerIndex = 0;
     float displayGain = 1.0f;
     float displayLevel = 0.0f;
+
+    // What was read from the FIFO at the last tick.
+    float incoming[size] {};
+
+    // The inputs of the computed picture in the trace, and whether the
+    // spectrum has come to rest on the trace (then an unchanged picture
+    // needs no further tick of work).
+    std::array<float, numComputedInputs> renderedInputs {};
+    bool spectrumSettled = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceScope)

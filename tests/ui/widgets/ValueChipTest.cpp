@@ -47,9 +47,9 @@ TEST (FormatParameterValue, EveryUnitAtItsBoundaries)
         { "outputGain",   6.0,       "6.0 dB" },
         { "drive",        12.0,      "12.0 dB" },
         { "driveGain",    -12.0,     minus + "12.0 dB" },
-        { "filterEnvAmount", 0.0,    "+0.0 dB" },
-        { "filterEnvAmount", 48.0,   "+48.0 dB" },
-        { "filterEnvAmount", -12.0,  minus + "12.0 dB" },
+        { "filterEnvAmount", 0.0,    "+0.0 st" },   // semitones
+        { "filterEnvAmount", 48.0,   "+48.0 st" },
+        { "filterEnvAmount", -12.0,  minus + "12.0 st" },
 
         // Cents, Hz of detune, degrees.
         { "osc2Detune",   0.0,       "0.0 " + cent },
