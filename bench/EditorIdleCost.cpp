@@ -17,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <iostream>
 #include <thread>
 
@@ -41,13 +43,108 @@ double processCpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-void runMessageLoopFor (double seconds)
+// The measurement at each scale, run from the message loop: the loop then
+// runs as an application's does, blocked until a message comes (JUCE's
+// runDispatchLoopUntil polls every millisecond instead, which would add a
+// cost of its own to what is measured).
+class EditorWindow : public juce::DocumentWindow
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+public:
+    explicit EditorWindow (juce::AudioProcessorEditor& editor)
+        : DocumentWindow ("Vorlaps idle cost", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (0, 0);
+        setVisible (true);
+    }
+};
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
+class Measurement
+{
+public:
+    Measurement (juce::AudioProcessor& p, double s) : plugin (p), seconds (s) {}
+
+    ~Measurement()
+    {
+        window.reset();
+
+        if (editor != nullptr)
+            plugin.editorBeingDeleted (editor.get());
+    }
+
+    // First the process with the editor closed, for reference; then the editor
+    // open at each scale.
+    void start()
+    {
+        after (1.0, [this]
+        {
+            measure ("editor closed", [this] { openEditor(); });
+        });
+    }
+
+private:
+    static void after (double delaySeconds, std::function<void()> step)
+    {
+        juce::Timer::callAfterDelay (juce::roundToInt (delaySeconds * 1000.0), std::move (step));
+    }
+
+    // CPU time over `seconds` of wall time, printed; then the next step.
+    void measure (juce::String what, std::function<void()> then)
+    {
+        const auto cpuBefore = processCpuSeconds();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+
+        after (seconds, [=]
+        {
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+            const auto cpu = processCpuSeconds() - cpuBefore;
+            std::printf ("%-28s %5.1f %% of one core\n", (what + ":").toRawUTF8(), 100.0 * cpu / wall);
+            std::fflush (stdout);
+            then();
+        });
+    }
+
+    void openEditor()
+    {
+        editor.reset (plugin.createEditorIfNeeded());
+
+        if (editor == nullptr)
+        {
+            std::fprintf (stderr, "the plug-in made no editor\n");
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+
+        window = std::make_unique<EditorWindow> (*editor);
+        nextScale();
+    }
+
+    void nextScale()
+    {
+        if (index == std::size (scales))
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+
+        const auto& scale = scales[index++];
+        editor->setSize (scale.width, scale.height);
+
+        // Settle (layout, first paints), then measure.
+        after (2.0, [this, &scale]
+        {
+            const auto what = juce::String::formatted ("scale %.2f (%d x %d)", scale.factor, editor->getWidth(), editor->getHeight());
+            measure (what, [this] { nextScale(); });
+        });
+    }
+
+    juce::AudioProcessor& plugin;
+    double seconds;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    size_t index = 0;
+};
 
 // Silent blocks at the pace of real time, as a host's audio callback gives them.
 class SilentAudio
@@ -101,18 +198,6 @@ void tolerateX11Errors()
             setHandler ([] (void*, void*) { return 0; });
 }
 
-class EditorWindow : public juce::DocumentWindow
-{
-public:
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
-        : DocumentWindow ("Vorlaps idle cost", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (&editor, true);
-        setTopLeftPosition (0, 0);
-        setVisible (true);
-    }
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -170,42 +255,15 @@ int main (int argc, char** argv)
         if (withAudio)
             audio = std::make_unique<SilentAudio> (*plugin);
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-
-        if (editor == nullptr)
-        {
-            std::cerr << "the plug-in made no editor\n";
-            return 1;
-        }
-
-        EditorWindow window (*editor);
-        runMessageLoopFor (2.0);
-
-        std::printf ("idle cost over %.0f s per scale, %s\n", seconds,
+        std::printf ("idle cost over %.0f s each, %s\n", seconds,
                      withAudio ? "silent blocks of 512 at 48 kHz playing" : "no audio");
 
-        for (const auto& scale : scales)
-        {
-            editor->setSize (scale.width, scale.height);
-            runMessageLoopFor (2.0);   // settle: layout, first paints
-
-            const auto before = processCpuSeconds();
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            runMessageLoopFor (seconds);
-            const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-            const auto cpu = processCpuSeconds() - before;
-
-            std::printf ("scale %.2f (%d x %d): %5.1f %% of one core\n", scale.factor,
-                         editor->getWidth(), editor->getHeight(), 100.0 * cpu / wall);
-            std::fflush (stdout);
-        }
-
-        window.clearContentComponent();
-        plugin->editorBeingDeleted (editor.get());
+        Measurement measurement (*plugin, seconds);
+        measurement.start();
+        juce::MessageManager::getInstance()->runDispatchLoop();
     }
 
     plugin->releaseResources();
     plugin.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return 0;
 }

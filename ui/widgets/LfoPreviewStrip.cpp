@@ -20,6 +20,8 @@ namespace
     // one device pixel at the largest display scale.
     constexpr float minimumScrollPixels = 0.25f;
 
+    constexpr float faintDepth = 0.02f;
+
     float realValueOf (const juce::RangedAudioParameter& parameter)
     {
         return parameter.convertFrom0to1 (parameter.getValue());
@@ -43,6 +45,7 @@ LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& tree)
       syncParam (tree.getParameter ("lfo1Sync")),
       bpmParam (tree.getParameter ("lfoSyncBpm"))
 {
+    setOpaque (true);
     setSize (280, 70);
     startTimer (timerIntervalMs);
 }
@@ -86,8 +89,30 @@ void LfoPreviewStrip::timerCallback()
     else if (phase >= phaseWrap)
         phase = std::fmod (phase, phaseWrap);
 
-    if (pictureChanged())
+    if (! pictureChanged())
+        return;
+
+    // Only the band the curve sweeps changes: the old curve's and the new one's.
+    if (painted.shape < 0)
         repaint();
+    else
+        repaint (curveBand (painted).getUnion (curveBand (currentPicture())));
+}
+
+juce::Rectangle<int> LfoPreviewStrip::curveBand (const Picture& picture) const
+{
+    const auto ih = juce::jmax ((float) getHeight() - 16.0f, 0.0f);
+    const auto cy = ih * 0.5f + 8.0f;
+    const auto reach = amplitudeFactor (picture.depth) * ih * 0.4f + 2.0f;   // the stroke's half width and some
+    const auto top = (int) std::floor (cy - reach);
+    const auto bottom = (int) std::ceil (cy + reach);
+    return { 4, top, juce::jmax (getWidth() - 8, 0), bottom - top };
+}
+
+float LfoPreviewStrip::amplitudeFactor (float depth)
+{
+    // A depth too small to see still shows the shape, dimmed, at a fixed size.
+    return depth < faintDepth ? 0.22f : depth;
 }
 
 LfoPreviewStrip::Picture LfoPreviewStrip::currentPicture() const
@@ -128,6 +153,8 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     const auto iw = juce::jmax (w - 16.0f, 0.0f);
     const auto ih = juce::jmax (h - 16.0f, 0.0f);
 
+    // Opaque: the corners outside the well are the LFO card's panel.
+    g.fillAll (Palette::panel);
     g.setColour (Palette::well);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
     g.setColour (Palette::hairline);
@@ -145,9 +172,8 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     g.setColour (Palette::hairline.withAlpha ((juce::uint8) 0x2E));
     g.drawLine (8.0f, cy, iw + 8.0f, cy, 1.0f);
 
-    // A depth too small to see still shows the shape, dimmed, at a fixed size.
-    const auto faint = depth < 0.02f;
-    const auto m = faint ? 0.22f : depth;
+    const auto faint = depth < faintDepth;
+    const auto m = amplitudeFactor (depth);
 
     juce::Path path;
 

@@ -59,6 +59,12 @@ public:
 
     Picture currentPicture() const;
     bool pictureChanged() const;
+
+    // The rows a picture's curve covers, across the strip.
+    juce::Rectangle<int> curveBand (const Picture& picture) const;
+
+    // The curve's height as a part of the full swing, at a depth.
+    static float amplitudeFactor (float depth);
     Picture painted;
 
 private:

@@ -20,14 +20,6 @@ namespace
     // The magnitude of a bin at the bars' bottom, −80 dB of the full 1024.
     constexpr float spectrumFloor = 0.1024f;
 
-    float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
-    {
-        if (auto* value = tree.getRawParameterValue (id))
-            return value->load (std::memory_order_relaxed);
-
-        return 0.0f;
-    }
-
     float peakOf (const float* data, int count) noexcept
     {
         float peak = 0.0f;
@@ -56,6 +48,13 @@ VoiceScope::VoiceScope (VorlapsAudioProcessor& p)
     for (int i = 0; i < size; ++i)
         window[i] = (1.0f - std::cos (6.2831855f * (float) i / (float) (size - 1))) * 0.5f;
 
+    // Looked up once: the timer reads them at every tick.
+    const char* const computedIds[] { "osc1Wave", "osc2Wave", "osc1DcwDepth", "osc2DcwDepth",
+                                      "osc1Level", "osc2Level", "osc2PhaseOffset" };
+
+    for (size_t i = 0; i < computedParameters.size(); ++i)
+        computedParameters[i] = processor.apvts.getRawParameterValue (computedIds[i]);
+
     setSize (580, 256);
     startTimer (33);
 }
@@ -73,6 +72,15 @@ void VoiceScope::visibilityChanged()
 void VoiceScope::parentHierarchyChanged()
 {
     showing = isShowing();
+}
+
+bool VoiceScope::isOnScreen() const
+{
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return getPeer() != nullptr;
 }
 
 int VoiceScope::selectorX() const noexcept
@@ -132,12 +140,13 @@ bool VoiceScope::pullLiveSamples()
 
 std::array<float, VoiceScope::numComputedInputs> VoiceScope::computedInputs() const
 {
-    auto& tree = processor.apvts;
+    std::array<float, numComputedInputs> inputs {};
 
-    return { rawValue (tree, "osc1Wave"), rawValue (tree, "osc2Wave"),
-             rawValue (tree, "osc1DcwDepth"), rawValue (tree, "osc2DcwDepth"),
-             rawValue (tree, "osc1Level"), rawValue (tree, "osc2Level"),
-             rawValue (tree, "osc2PhaseOffset"), (float) mode };
+    for (size_t i = 0; i < computedParameters.size(); ++i)
+        inputs[i] = computedParameters[i] != nullptr ? computedParameters[i]->load (std::memory_order_relaxed) : 0.0f;
+
+    inputs.back() = (float) mode;
+    return inputs;
 }
 
 void VoiceScope::renderComputedWave()
@@ -175,7 +184,7 @@ void VoiceScope::timerCallback()
 {
     // Showing or hiding an ancestor (the synth page when the browser opens)
     // tells only that ancestor, so the cached flag is brought up to date here.
-    showing = isShowing();
+    showing = isOnScreen();
 
     const auto changed = pullLiveSamples();
 

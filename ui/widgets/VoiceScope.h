@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 
 class VorlapsAudioProcessor;
 
@@ -45,6 +46,11 @@ public:
     static constexpr int numComputedInputs = 8;
     std::array<float, numComputedInputs> computedInputs() const;
 
+    // Whether the scope and all its parents are visible in a window: what
+    // isShowing tells, without asking the window system whether the window is
+    // minimised (a round trip to the display server at every tick).
+    bool isOnScreen() const;
+
     // Left edge of the OSC 1 / OSC 2 / MIX selector.
     int selectorX() const noexcept;
 
@@ -72,6 +78,7 @@ public:
     // spectrum has come to rest on the trace (then an unchanged picture
     // needs no further tick of work).
     std::array<float, numComputedInputs> renderedInputs {};
+    std::array<std::atomic<float>*, numComputedInputs - 1> computedParameters {};
     bool spectrumSettled = false;
 
 private:

@@ -158,13 +158,16 @@ TEST_F (LfoPreviewStripTest, TicksRepaintOnlyAPictureThatChanged)
     auto& repaints = RepaintCounter::attachTo (strip);
     const auto paintAndReset = [&] { render (strip); repaints.reset(); };
 
-    // At 1 Hz a tick scrolls 3.4 pixels: every tick repaints the whole strip.
+    // At 1 Hz a tick scrolls 3.4 pixels: every tick repaints the band the
+    // curve sweeps, here the faint curve's (depth 0) around the centre line.
     setReal (processor, "lfo1Rate", 1.0f);
+    setReal (processor, "lfo1Depth", 0.0f);
     paintAndReset();
     strip.timerCallback();
     strip.timerCallback();
     EXPECT_EQ (repaints.count, 2);
-    EXPECT_EQ (repaints.areas.back(), strip.getLocalBounds());
+    EXPECT_TRUE (repaints.areas.back().contains (juce::Rectangle<int> (8, 36 - 6, 204, 12))) << repaints.areas.back().toString();
+    EXPECT_LE (repaints.areas.back().getHeight(), 16);
 
     // At the slowest rate (0.05 Hz) a tick scrolls 0.17 pixel: the second tick repaints.
     setReal (processor, "lfo1Rate", 0.05f);
@@ -182,9 +185,11 @@ TEST_F (LfoPreviewStripTest, TicksRepaintOnlyAPictureThatChanged)
     stillTick();
     EXPECT_EQ (repaints.count, 0);
 
+    // A deeper curve: the repaint covers the new, taller band.
     setReal (processor, "lfo1Depth", 0.8f);
     stillTick();
     EXPECT_EQ (repaints.count, 1);
+    EXPECT_TRUE (repaints.areas.back().contains (juce::Rectangle<int> (8, 36 - 18, 204, 36))) << repaints.areas.back().toString();
     paintAndReset();
 
     setReal (processor, "lfo1Shape", 2.0f);
