@@ -94,7 +94,7 @@ TEST (SynthPageScreenshot, WholePageWithItsCards)
         { "gap under the scope",      { 580, 260 },  Palette::background },
         { "filter panel",             { 580, 268 },  Palette::panel },
         { "drive card",               { 580, 506 },  Palette::panel },
-        { "LFO card",                 { 1000, 14 },  Palette::panel },
+        { "LFO card",                 { 960, 14 },   Palette::panel },
         { "free space in column 3",   { 1000, 500 }, Palette::background },
         { "matrix button body",       { 880, 546 },  Palette::surface },
     };

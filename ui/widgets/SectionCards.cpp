@@ -4,6 +4,7 @@
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/ChoiceDropdown.h"
+#include "ui/widgets/ColumnWidths.h"
 #include "ui/widgets/DriveThumbnail.h"
 #include "ui/widgets/FilterResponseStrip.h"
 #include "ui/widgets/LfoPreviewStrip.h"
@@ -11,7 +12,6 @@
 #include "ui/widgets/ValueChip.h"
 #include "ui/widgets/VoiceScope.h"
 
-#include <vector>
 
 namespace vorlaps::ui::widgets
 {
@@ -33,41 +33,6 @@ namespace
         auto chip = std::make_unique<SourceChip> (id, label);
         chip->tree = &tree;
         return chip;
-    }
-
-    // The widths of a row of columns with gaps between them: equal columns
-    // (the last takes what the division leaves) while every column's content
-    // fits in its share; otherwise each column gets the width its content
-    // wants and the rest of the row is shared out evenly. When even that does
-    // not fit, the equal columns stay.
-    std::vector<int> columnWidths (int total, int gap, std::initializer_list<int> wants)
-    {
-        const auto n = (int) wants.size();
-        const auto available = juce::jmax (total - gap * (n - 1), 0);
-        const auto equal = available / n;
-        std::vector<int> widths ((size_t) n, equal);
-        widths.back() = available - equal * (n - 1);
-
-        auto wanted = 0;
-        auto fitsEqual = true;
-
-        for (size_t i = 0; i < (size_t) n; ++i)
-        {
-            const auto want = *(wants.begin() + i);
-            wanted += want;
-            fitsEqual = fitsEqual && want <= widths[i];
-        }
-
-        if (fitsEqual || wanted > available)
-            return widths;
-
-        const auto share = (available - wanted) / n;
-
-        for (size_t i = 0; i < (size_t) n; ++i)
-            widths[i] = *(wants.begin() + i) + share;
-
-        widths.back() += available - wanted - share * n;
-        return widths;
     }
 
     int innerWidth (const juce::Component& c)  { return juce::jmax (c.getWidth() - 16, 0); }
@@ -294,8 +259,8 @@ void LfoCard::paint (juce::Graphics& g)
 void LfoCard::resized()
 {
     // The title row holds the shape drop-down at its right end; below it the
-    // source chip, the preview, then RATE and DEPTH, then SYNC and BPM, in
-    // columns that make room for a longer text.
+    // source chip, the preview, then RATE beside SYNC and DEPTH beside BPM
+    // (the longest texts pair so), in columns that make room for a longer text.
     auto content = getLocalBounds().reduced (8);
     const auto iw = content.getWidth();
 
@@ -318,9 +283,9 @@ void LfoCard::resized()
         right.setBounds (row);
     };
 
-    chipRow (*rateChip, *depthChip);
+    chipRow (*rateChip, *syncChip);
     content.removeFromTop (4);
-    chipRow (*syncChip, *bpmChip);
+    chipRow (*depthChip, *bpmChip);
 }
 
 //==============================================================================

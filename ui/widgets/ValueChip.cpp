@@ -88,6 +88,12 @@ namespace
     constexpr double dragPixels = 200.0;
     constexpr double fineDragPixels = 2000.0;
     constexpr float minimumValueFontHeight = 8.0f;
+
+    // Caption and value: a margin of 4 at either end and a gap of 4 between
+    // them (the caption's letter spacing adds a little more), so that the
+    // cards' narrow columns still hold both.
+    constexpr int textMargin = 4;
+    constexpr int captionGap = 4;
 } // namespace
 
 juce::String formatParameterValue (const juce::String& id, double x)
@@ -298,13 +304,15 @@ juce::String ValueChip::displayText() const
 
 int ValueChip::preferredWidth() const
 {
-    auto width = caption.isNotEmpty() ? textWidth (6, caption) + 16 : 8;
     const auto text = displayText();
+    const auto valueWidth = text.isNotEmpty() ? (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), text)) : 0;
 
-    if (text.isNotEmpty())
-        width += (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), text));
+    // The margins, and with a caption the gap after it: exactly what paint
+    // needs to draw both.
+    if (caption.isNotEmpty())
+        return textMargin + textWidth (6, caption) + captionGap + valueWidth + textMargin;
 
-    return width + 2;
+    return 8 + valueWidth + 2;
 }
 
 //==============================================================================
@@ -336,9 +344,9 @@ void ValueChip::paint (juce::Graphics& g)
 
         juce::Rectangle<int> valueArea (4, 0, tw, h);
 
-        if (caption.isNotEmpty() && vw + 8 + cw <= tw)
+        if (caption.isNotEmpty() && vw + captionGap + cw <= tw)
         {
-            const auto b = juce::jmin (cw + 8, tw);
+            const auto b = juce::jmin (cw + captionGap, tw);
             g.setFont (makeFont (6));
             g.setColour (Palette::textPrimary);
             g.drawText (styledText (6, caption), juce::Rectangle<int> (4, 0, b, h), juce::Justification::centredLeft, true);

@@ -183,7 +183,7 @@ TEST_F (SectionCardsTest, DriveCardLayout)
 }
 
 // The LFO card's shape drop-down sits at the right end of its title row, so
-// that SYNC and BPM share a row wide enough for their captions.
+// that the four chips get two rows of two, wide enough for their captions.
 TEST_F (SectionCardsTest, LfoAndSourcePanelLayouts)
 {
     const auto shapeWidth = lfo.shapeDropdown->preferredWidth();
@@ -193,8 +193,8 @@ TEST_F (SectionCardsTest, LfoAndSourcePanelLayouts)
         { "LFO source chip", lfo.sourceChip.get(),    { 8, 32, 204, 44 } },
         { "LFO preview",     lfo.previewStrip.get(),  { 8, 80, 204, 68 } },
         { "RATE",            lfo.rateChip.get(),      { 8, 152, 100, 20 } },
-        { "DEPTH",           lfo.depthChip.get(),     { 112, 152, 100, 20 } },
-        { "SYNC",            lfo.syncChip.get(),      { 8, 176, 100, 20 } },
+        { "SYNC",            lfo.syncChip.get(),      { 112, 152, 100, 20 } },
+        { "DEPTH",           lfo.depthChip.get(),     { 8, 176, 100, 20 } },
         { "BPM",             lfo.bpmChip.get(),       { 112, 176, 100, 20 } },
         { "DCW 1 ENV",       envelopes.dcw1Chip.get(), { 8, 28, 204, 44 } },
         { "DCW 2 ENV",       envelopes.dcw2Chip.get(), { 8, 76, 204, 44 } },
@@ -331,7 +331,8 @@ TEST_F (SectionCardsTest, CaptionsStayBesideTheirValuesAsValuesGrow)
         parameter->setValueNotifyingHost (original);
     }
 
-    // Every value at once at either end of its range.
+    // Every value at once at either end of its range, and the longest texts
+    // together: the free-running rate at 20 Hz beside full depth and tempo.
     for (const auto position : { 0.0f, 1.0f })
     {
         for (const auto& c : boundChips())
@@ -340,6 +341,10 @@ TEST_F (SectionCardsTest, CaptionsStayBesideTheirValuesAsValuesGrow)
         pumpMessages (2);
         chipsFit ("all at " + juce::String (position));
     }
+
+    processor.apvts.getParameter ("lfo1Sync")->setValueNotifyingHost (0.0f);
+    pumpMessages (2);
+    chipsFit ("all at 1, the rate free-running");
 }
 
 TEST_F (SectionCardsTest, SourceChipsNameTheirSourcesAndWriteThePanelsTree)

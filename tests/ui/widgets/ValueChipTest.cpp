@@ -219,7 +219,7 @@ TEST_F (ValueChipOnTree, PreferredWidthFitsCaptionAndValue)
 {
     ValueChip withCaption (processor.apvts, "filterCutoff", "Cutoff");
     const auto valueWidth = (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), "20.00 kHz"));
-    EXPECT_EQ (withCaption.preferredWidth(), textWidth (6, "Cutoff") + 16 + valueWidth + 2);
+    EXPECT_EQ (withCaption.preferredWidth(), 4 + textWidth (6, "Cutoff") + 4 + valueWidth + 4);
 
     ValueChip bare (processor.apvts, "filterCutoff", {});
     EXPECT_EQ (bare.preferredWidth(), 8 + valueWidth + 2);
