@@ -4,6 +4,7 @@
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
+#include "ui/widgets/InlineField.h"
 #include "ui/widgets/ModulationAssignment.h"
 
 #include <cmath>
@@ -543,35 +544,14 @@ juce::Rectangle<int> ValueChip::inlineEditorBounds() const
 
 void ValueChip::beginInlineEdit()
 {
-    inlineEditor.reset();
-    inlineEditor = std::make_unique<juce::TextEditor>();
-
-    auto& editor = *inlineEditor;
-    editor.setFont (makeFont (5));
-    editor.setColour (juce::TextEditor::backgroundColourId, Palette::surface);
-    editor.setColour (juce::TextEditor::textColourId, Palette::textBright);
-    editor.setColour (juce::TextEditor::outlineColourId, Palette::accentBright);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accentBright);
-    editor.setBorder (juce::BorderSize<int> (1, 4, 1, 4));
+    openInlineField (inlineEditor, *this, inlineEditorBounds(),
+                     parameter != nullptr ? fixed (realValue(), 4) : juce::String(),
+                     [this] { commitInlineEdit(); }, [this] { cancelInlineEdit(); });
 
     // The field is as small as the chip: no indent beyond the border, and
     // the text centred in the height that is left.
-    editor.setIndents (0, 0);
-    editor.setJustification (juce::Justification::centredLeft);
-    editor.setEscapeAndReturnKeysConsumed (true);
-
-    editor.setText (parameter != nullptr ? fixed (realValue(), 4) : juce::String(), false);
-    editor.selectAll();
-    editor.setBounds (inlineEditorBounds());
-
-    // These run from messages the editor posts to itself, after its own key
-    // or focus handling has returned, so they may delete it.
-    editor.onReturnKey = [this] { commitInlineEdit(); };
-    editor.onFocusLost = [this] { commitInlineEdit(); };
-    editor.onEscapeKey = [this] { cancelInlineEdit(); };
-
-    addAndMakeVisible (editor);
-    editor.grabKeyboardFocus();
+    inlineEditor->setIndents (0, 0);
+    inlineEditor->setJustification (juce::Justification::centredLeft);
 }
 
 void ValueChip::commitInlineEdit()
