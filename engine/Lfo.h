@@ -142,15 +142,7 @@ struct Lfo
         const float shifted = phase + phaseOffset;
         const float p = shifted - std::floor (shifted);
 
-        float value = 0.0f;
-        switch (shape)
-        {
-            case sine:          value = std::sin (2.0f * std::numbers::pi_v<float> * p); break;
-            case triangle:      value = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-            case square:        value = p < 0.5f ? 1.0f : -1.0f; break;
-            case sampleAndHold: value = heldValue; break;
-            default:            break;
-        }
+        const float value = valueAt (shape, p, heldValue);
 
         phase += increment;
         if (phase >= 1.0f)
@@ -160,6 +152,19 @@ struct Lfo
                 drawHeldValue();
         }
         return value;
+    }
+
+    // The level of a shape at a phase p in 0..1; `held` is the sample-and-hold level.
+    static float valueAt (int shapeIndex, float p, float held) noexcept
+    {
+        switch (shapeIndex)
+        {
+            case sine:          return std::sin (2.0f * std::numbers::pi_v<float> * p);
+            case triangle:      return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
+            case square:        return p < 0.5f ? 1.0f : -1.0f;
+            case sampleAndHold: return held;
+            default:            return 0.0f;
+        }
     }
 
     // A raw choice value truncated towards zero, kept within int range; NaN counts as 0.

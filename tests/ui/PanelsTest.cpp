@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "widgets/VisualiserTestSupport.h"
 
 #include "ui/DisplayScale.h"
 #include "ui/Editor.h"
@@ -61,6 +62,30 @@ TEST (StatusFooter, TextsOfTheRightHandGroup)
 
     footer.setCpuPercent (12.345f);
     EXPECT_EQ (footer.rightPieces()[4], "CPU 12.3 %");
+}
+
+// The load changes at every audio block; the footer repaints only when the
+// figure it shows, or its colour, changes.
+TEST (StatusFooter, RepaintsOnlyWhenTheShownLoadChanges)
+{
+    StatusFooter footer;
+    auto& repaints = RepaintCounter::attachTo (footer);
+
+    const struct { float cpu; int repaintsSoFar; } steps[] {
+        { 0.41f, 1 },   // 0.0 % -> 0.4 %
+        { 0.43f, 1 },
+        { 0.38f, 1 },
+        { 0.46f, 2 },   // 0.5 %
+        { 0.99f, 3 },   // 1.0 %
+        { 1.0f, 4 },    // the same text, in the accent colour
+        { 1.02f, 4 },
+    };
+
+    for (const auto& s : steps)
+    {
+        footer.setCpuPercent (s.cpu);
+        EXPECT_EQ (repaints.count, s.repaintsSoFar) << s.cpu;
+    }
 }
 
 TEST (StatusFooter, RightGroupEndsSixteenFromTheRightEdge)

@@ -1,6 +1,7 @@
 #include "ui/panels/MatrixSlideOut.h"
 
 #include "ui/look/Palette.h"
+#include "ui/look/PopupMenus.h"
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/ModulationAssignment.h"
 
@@ -211,8 +212,7 @@ void MatrixSlideOut::showSourceMenu (int slot)
     if (slotChoice ("mod", slot, "Source") == nullptr)
         return;
 
-    buildSourceMenu (slot).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rows[(size_t) slot]->sourceButton),
-                                          [] (int) {});
+    showMenuFor (buildSourceMenu (slot), rows[(size_t) slot]->sourceButton, [] (int) {});
 }
 
 void MatrixSlideOut::clearSlot (int slot)

@@ -2,6 +2,7 @@
 
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
+#include "ui/look/PopupMenus.h"
 #include "ui/look/TextStyles.h"
 
 namespace vorlaps::ui::widgets
@@ -227,12 +228,7 @@ juce::PopupMenu PresetNavStrip::buildPresetMenu() const
 
 void PresetNavStrip::showPresetMenu()
 {
-    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                     [safe = juce::Component::SafePointer<PresetNavStrip> (this)] (int result)
-                                     {
-                                         if (safe != nullptr)
-                                             safe->handleMenuResult (result);
-                                     });
+    showMenuFor (buildPresetMenu(), *this, [this] (int result) { handleMenuResult (result); });
 }
 
 void PresetNavStrip::handleMenuResult (int result)

@@ -29,6 +29,9 @@ namespace
     constexpr int nameStyle = 0;
     constexpr int textStyleId = 5;
 
+    // From this load on the figure is drawn in the accent colour.
+    constexpr float highCpuPercent = 1.0f;
+
     const juce::String& separator()
     {
         static const juce::String text = juce::String::fromUTF8 (" \xc2\xb7 ");
@@ -65,8 +68,19 @@ void StatusFooter::setCpuPercent (float newPercent)
     if (juce::approximatelyEqual (newPercent, cpuPercent))
         return;
 
+    // The load moves a little at every block; the footer is drawn again only
+    // when what it shows changes: the tenth of a percent, or the colour.
+    const auto textBefore = cpuText();
+    const auto highBefore = cpuPercent >= highCpuPercent;
     cpuPercent = newPercent;
-    repaint();
+
+    if (cpuText() != textBefore || (cpuPercent >= highCpuPercent) != highBefore)
+        repaint();
+}
+
+juce::String StatusFooter::cpuText() const
+{
+    return juce::String::formatted ("CPU %.1f %%", (double) cpuPercent);
 }
 
 juce::StringArray StatusFooter::rightPieces() const
@@ -75,7 +89,7 @@ juce::StringArray StatusFooter::rightPieces() const
              separator(),
              "VOICES " + juce::String (voices),
              separator(),
-             juce::String::formatted ("CPU %.1f %%", (double) cpuPercent) };
+             cpuText() };
 }
 
 int StatusFooter::rightGroupX (int width) const
@@ -114,7 +128,7 @@ void StatusFooter::paint (juce::Graphics& g)
         const bool isCpu = i == pieces.size() - 1;
         const int pieceWidth = textWidth (textStyleId, pieces[i]);
 
-        g.setColour (isCpu && cpuPercent >= 1.0f ? Palette::accent : Palette::textPrimary);
+        g.setColour (isCpu && cpuPercent >= highCpuPercent ? Palette::accent : Palette::textPrimary);
         g.drawText (pieces[i], x, 0, pieceWidth, h, juce::Justification::centredLeft, true);
         x += pieceWidth;
     }

@@ -36,6 +36,7 @@ public:
 
     // The five pieces of the right-hand group, in drawing order.
     juce::StringArray rightPieces() const;
+    juce::String cpuText() const;
 
     // Left edge of the right-hand group for a footer of the given width.
     int rightGroupX (int width) const;

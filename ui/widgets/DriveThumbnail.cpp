@@ -2,6 +2,7 @@
 
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
+#include "ui/widgets/InlineField.h"
 
 #include <cmath>
 
@@ -105,10 +106,6 @@ DriveThumbnail::~DriveThumbnail()
         state->removeParameterListener (modeId, listener.get());
     }
 
-    // A drag cut short by the thumbnail going away still closes its gesture,
-    // or the host would think the amount is still being held.
-    endDrag();
-
     inlineEditor.reset();
     listener.reset();
 }
@@ -119,12 +116,10 @@ void DriveThumbnail::mouseDown (const juce::MouseEvent& e)
     if (driveParam == nullptr)
         return;
 
-    endDrag();
-
     dragging = true;
     pressY = e.y;
     dragStartValue = driveParam->getValue();
-    driveParam->beginChangeGesture();
+    gesture.begin (driveParam);
 }
 
 void DriveThumbnail::mouseDrag (const juce::MouseEvent& e)
@@ -138,18 +133,8 @@ void DriveThumbnail::mouseDrag (const juce::MouseEvent& e)
 
 void DriveThumbnail::mouseUp (const juce::MouseEvent&)
 {
-    endDrag();
-}
-
-void DriveThumbnail::endDrag()
-{
-    if (! dragging)
-        return;
-
     dragging = false;
-
-    if (driveParam != nullptr)
-        driveParam->endChangeGesture();
+    gesture.end();
 }
 
 void DriveThumbnail::mouseDoubleClick (const juce::MouseEvent&)
@@ -163,29 +148,10 @@ void DriveThumbnail::mouseDoubleClick (const juce::MouseEvent&)
 //==============================================================================
 void DriveThumbnail::beginInlineEdit()
 {
-    inlineEditor.reset();
-    inlineEditor = std::make_unique<juce::TextEditor>();
-
-    auto& editor = *inlineEditor;
-    editor.setFont (makeFont (5));
-    editor.setColour (juce::TextEditor::backgroundColourId, Palette::surface);
-    editor.setColour (juce::TextEditor::textColourId, Palette::textBright);
-    editor.setColour (juce::TextEditor::outlineColourId, Palette::accentBright);
-    editor.setBorder (juce::BorderSize<int> (1, 4, 1, 4));
-    editor.setEscapeAndReturnKeysConsumed (true);
-
-    editor.setText (juce::String (realValueOf (*driveParam), 1), false);
-    editor.selectAll();
-    editor.setBounds (4, 6, juce::jmax (getWidth() - 8, 0), juce::jmax (getHeight() - 12, 0));
-
-    // These run from messages the editor posts to itself, after its own key
-    // or focus handling has returned, so they may delete it.
-    editor.onReturnKey = [this] { commitInlineEdit(); };
-    editor.onFocusLost = [this] { commitInlineEdit(); };
-    editor.onEscapeKey = [this] { cancelInlineEdit(); };
-
-    addAndMakeVisible (editor);
-    editor.grabKeyboardFocus();
+    openInlineField (inlineEditor, *this,
+                     { 4, 6, juce::jmax (getWidth() - 8, 0), juce::jmax (getHeight() - 12, 0) },
+                     juce::String (realValueOf (*driveParam), 1),
+                     [this] { commitInlineEdit(); }, [this] { cancelInlineEdit(); });
 }
 
 void DriveThumbnail::commitInlineEdit()
@@ -210,14 +176,12 @@ void DriveThumbnail::commitInlineEdit()
     driveParam->setValueNotifyingHost (normalised);
     driveParam->endChangeGesture();
 
-    inlineEditor.reset();
-    repaint();
+    closeInlineField (inlineEditor, *this);
 }
 
 void DriveThumbnail::cancelInlineEdit()
 {
-    inlineEditor.reset();
-    repaint();
+    closeInlineField (inlineEditor, *this);
 }
 
 //==============================================================================

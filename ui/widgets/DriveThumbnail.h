@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/DragGesture.h"
+
 #include <atomic>
 #include <memory>
 
@@ -49,12 +51,12 @@ public:
     int pressY = 0;
     double dragStartValue = 0.0;
     std::unique_ptr<juce::TextEditor> inlineEditor;
+    DragGesture gesture;   // closed by its own destructor when the thumbnail goes mid-drag
 
 private:
     void beginInlineEdit();
     void commitInlineEdit();
     void cancelInlineEdit();
-    void endDrag();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DriveThumbnail)
 };

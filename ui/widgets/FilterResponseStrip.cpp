@@ -348,6 +348,8 @@ void FilterResponseStrip::paint (juce::Graphics& g)
 //==============================================================================
 void FilterResponseStrip::mouseDown (const juce::MouseEvent& e)
 {
+    // A press that comes before the last release closes that drag first.
+    gesture.end();
     dragTarget = none;
     pressPosition = e.getPosition();
 
@@ -376,9 +378,15 @@ void FilterResponseStrip::mouseDown (const juce::MouseEvent& e)
     }
 
     if (dragTarget >= attackHandle)
-        dragStartValue = normalised (attack + dragTarget - attackHandle);
+    {
+        const auto stage = attack + dragTarget - attackHandle;
+        dragStartValue = normalised (stage);
+        gesture.begin (params[(size_t) stage]);
+    }
     else if (dragTarget == cutoffHandle)
-        params[cutoff]->beginChangeGesture();
+    {
+        gesture.begin (params[cutoff], params[reso]);
+    }
 }
 
 void FilterResponseStrip::mouseDrag (const juce::MouseEvent& e)
@@ -395,7 +403,6 @@ void FilterResponseStrip::mouseDrag (const juce::MouseEvent& e)
             p->setValueNotifyingHost (range.convertTo0to1 (f));
         }
 
-        // The resonance follows inside the cutoff's gesture, as a plain write.
         if (auto* p = params[reso])
             p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, 1.0f - (e.position.y - (float) plotArea.getY())
                                                                            / (float) plotArea.getHeight()));
@@ -408,9 +415,7 @@ void FilterResponseStrip::mouseDrag (const juce::MouseEvent& e)
 
 void FilterResponseStrip::mouseUp (const juce::MouseEvent&)
 {
-    if (dragTarget == cutoffHandle && params[cutoff] != nullptr)
-        params[cutoff]->endChangeGesture();
-
+    gesture.end();
     dragTarget = none;
 }
 

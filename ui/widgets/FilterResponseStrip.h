@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/DragGesture.h"
+
 #include <array>
 #include <memory>
 
@@ -73,6 +75,7 @@ public:
     juce::Point<int> pressPosition;
     float dragStartValue = 0.0f;
     juce::Rectangle<int> plotArea;
+    DragGesture gesture;   // closed by its own destructor when the strip goes mid-drag
 
 private:
     float normalised (int index) const noexcept;

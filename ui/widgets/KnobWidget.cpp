@@ -1,6 +1,7 @@
 #include "ui/widgets/KnobWidget.h"
 
 #include "ui/look/Palette.h"
+#include "ui/look/PopupMenus.h"
 #include "ui/look/TextStyles.h"
 
 #include <cmath>
@@ -58,9 +59,10 @@ namespace
         return { cx - radius, cy - radius, 2.0f * radius, 2.0f * radius };
     }
 
+    // The menu draws the sub-menu's arrow itself.
     const juce::String& modulateFromTitle()
     {
-        static const juce::String title (juce::CharPointer_UTF8 ("Modulate from \xe2\x96\xb8"));
+        static const juce::String title ("Modulate from");
         return title;
     }
 } // namespace
@@ -303,12 +305,11 @@ juce::PopupMenu KnobWidget::buildContextMenu() const
 
 void KnobWidget::showContextMenu()
 {
-    buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                      [safe = juce::Component::SafePointer<KnobWidget> (this)] (int result)
-                                      {
-                                          if (safe != nullptr && result != 0)
-                                              safe->handleMenuResult (result);
-                                      });
+    showMenuFor (buildContextMenu(), *this, [this] (int result)
+    {
+        if (result != 0)
+            handleMenuResult (result);
+    });
 }
 
 void KnobWidget::handleMenuResult (int itemId)

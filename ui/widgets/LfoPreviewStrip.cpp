@@ -15,7 +15,12 @@ namespace
     constexpr float ticksPerSecond = 30.0f;
     constexpr float pixelsPerRateRange = 240.0f;
     constexpr float pixelsPerDepthRange = 200.0f;
-    constexpr float twoPi = 6.2831855f;
+
+    // A scroll smaller than this is not shown: a quarter pixel, still below
+    // one device pixel at the largest display scale.
+    constexpr float minimumScrollPixels = 0.25f;
+
+    constexpr float faintDepth = 0.02f;
 
     float realValueOf (const juce::RangedAudioParameter& parameter)
     {
@@ -40,6 +45,7 @@ LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& tree)
       syncParam (tree.getParameter ("lfo1Sync")),
       bpmParam (tree.getParameter ("lfoSyncBpm"))
 {
+    setOpaque (true);
     setSize (280, 70);
     startTimer (timerIntervalMs);
 }
@@ -47,9 +53,6 @@ LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& tree)
 LfoPreviewStrip::~LfoPreviewStrip()
 {
     stopTimer();
-
-    // A drag cut short by the strip going away still closes its gestures.
-    endDrag();
 }
 
 //==============================================================================
@@ -86,32 +89,61 @@ void LfoPreviewStrip::timerCallback()
     else if (phase >= phaseWrap)
         phase = std::fmod (phase, phaseWrap);
 
-    repaint();
+    if (! pictureChanged())
+        return;
+
+    // Only the band the curve sweeps changes: the old curve's and the new one's.
+    if (painted.shape < 0)
+        repaint();
+    else
+        repaint (curveBand (painted).getUnion (curveBand (currentPicture())));
+}
+
+juce::Rectangle<int> LfoPreviewStrip::curveBand (const Picture& picture) const
+{
+    const auto ih = juce::jmax ((float) getHeight() - 16.0f, 0.0f);
+    const auto cy = ih * 0.5f + 8.0f;
+    const auto reach = amplitudeFactor (picture.depth) * ih * 0.4f + 2.0f;   // the stroke's half width and some
+    const auto top = (int) std::floor (cy - reach);
+    const auto bottom = (int) std::ceil (cy + reach);
+    return { 4, top, juce::jmax (getWidth() - 8, 0), bottom - top };
+}
+
+float LfoPreviewStrip::amplitudeFactor (float depth)
+{
+    // A depth too small to see still shows the shape, dimmed, at a fixed size.
+    return depth < faintDepth ? 0.22f : depth;
+}
+
+LfoPreviewStrip::Picture LfoPreviewStrip::currentPicture() const
+{
+    return { shapeParam != nullptr ? (int) std::lround (realValueOf (*shapeParam)) : 0,
+             depthParam != nullptr ? depthParam->getValue() : 0.5f,
+             phase };
+}
+
+bool LfoPreviewStrip::pictureChanged() const
+{
+    const auto now = currentPicture();
+
+    if (now.shape != painted.shape || ! juce::exactlyEqual (now.depth, painted.depth))
+        return true;
+
+    // The scroll since the last paint, the short way round the wrap, in
+    // pixels of the strip (two cycles span its inner width).
+    auto moved = std::abs (now.phase - painted.phase);
+    moved = juce::jmin (moved, phaseWrap - moved);
+    return moved * juce::jmax ((float) getWidth() - 16.0f, 0.0f) * 0.5f >= minimumScrollPixels;
 }
 
 //==============================================================================
 float LfoPreviewStrip::shapeValue (int shape, float u)
 {
+    // The engine's own shapes; the sample-and-hold level is drawn from a
+    // fixed spread, one per cycle, as the sound's levels are random.
     const auto cycle = std::floor (u);
-    const auto p = u - cycle;
-
-    switch (shape)
-    {
-        case 1:
-            // A triangle that starts at +1.
-            return std::abs (p - 0.5f) * 4.0f - 1.0f;
-
-        case 2:
-            // The square, as the LFO plays it: high for the first half of each cycle.
-            return p < 0.5f ? 1.0f : -1.0f;
-
-        case 3:
-            // Sample-and-hold: a level held for each cycle.
-            return sampleAndHoldLevels[(size_t) ((int) cycle & 15)];
-
-        default:
-            return std::sin (twoPi * u);
-    }
+    const auto held = sampleAndHoldLevels[(size_t) ((int) cycle & 15)];
+    return Lfo::valueAt (shape, u - cycle, held);
 }
 
 void LfoPreviewStrip::paint (juce::Graphics& g)
@@ -121,6 +153,8 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     const auto iw = juce::jmax (w - 16.0f, 0.0f);
     const auto ih = juce::jmax (h - 16.0f, 0.0f);
 
+    // Opaque: the corners outside the well are the LFO card's panel.
+    g.fillAll (Palette::panel);
     g.setColour (Palette::well);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
     g.setColour (Palette::hairline);
@@ -129,17 +163,17 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     if (iw <= 0.0f)
         return;
 
-    const auto shape = shapeParam != nullptr ? (int) std::lround (realValueOf (*shapeParam)) : 0;
-    const auto depth = depthParam != nullptr ? depthParam->getValue() : 0.5f;
+    painted = currentPicture();
+    const auto shape = painted.shape;
+    const auto depth = painted.depth;
     const auto cy = ih * 0.5f + 8.0f;
     const auto amplitude = ih * 0.4f;
 
     g.setColour (Palette::hairline.withAlpha ((juce::uint8) 0x2E));
     g.drawLine (8.0f, cy, iw + 8.0f, cy, 1.0f);
 
-    // A depth too small to see still shows the shape, dimmed, at a fixed size.
-    const auto faint = depth < 0.02f;
-    const auto m = faint ? 0.22f : depth;
+    const auto faint = depth < faintDepth;
+    const auto m = amplitudeFactor (depth);
 
     juce::Path path;
 
@@ -166,14 +200,11 @@ void LfoPreviewStrip::mouseDown (const juce::MouseEvent& e)
     if (rateParam == nullptr || depthParam == nullptr)
         return;
 
-    endDrag();
-
     dragging = true;
     pressPosition = e.getPosition();
     dragStartRate = rateParam->getValue();
     dragStartDepth = depthParam->getValue();
-    rateParam->beginChangeGesture();
-    depthParam->beginChangeGesture();
+    gesture.begin (rateParam, depthParam);
 }
 
 void LfoPreviewStrip::mouseDrag (const juce::MouseEvent& e)
@@ -190,21 +221,8 @@ void LfoPreviewStrip::mouseDrag (const juce::MouseEvent& e)
 
 void LfoPreviewStrip::mouseUp (const juce::MouseEvent&)
 {
-    endDrag();
-}
-
-void LfoPreviewStrip::endDrag()
-{
-    if (! dragging)
-        return;
-
     dragging = false;
-
-    if (rateParam != nullptr)
-        rateParam->endChangeGesture();
-
-    if (depthParam != nullptr)
-        depthParam->endChangeGesture();
+    gesture.end();
 }
 
 } // namespace vorlaps::ui::widgets

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/DragGesture.h"
+
 namespace vorlaps::ui::widgets
 {
 
@@ -10,7 +12,7 @@ namespace vorlaps::ui::widgets
 // depth, scrolling at its rate (or at the synced rate, taken from the "sync
 // bpm" parameter), in the LFO's source colour. Dragging right raises the rate
 // (240 pixels span its range), dragging up raises the depth (200 pixels).
-// Polls its parameters on a 33 ms timer.
+// Polls its parameters on a 33 ms timer and repaints when the picture moved.
 class LfoPreviewStrip : public juce::Component,
                         public juce::Timer
 {
@@ -44,10 +46,28 @@ public:
     juce::Point<int> pressPosition;
     float dragStartRate = 0.0f;
     float dragStartDepth = 0.0f;
+    DragGesture gesture;   // closed by its own destructor when the strip goes mid-drag
+
+    // What a paint draws: the shape, the depth and the scroll position. A
+    // tick repaints only when the picture differs from the one last painted.
+    struct Picture
+    {
+        int shape = -1;
+        float depth = -1.0f;
+        float phase = 0.0f;
+    };
+
+    Picture currentPicture() const;
+    bool pictureChanged() const;
+
+    // The rows a picture's curve covers, across the strip.
+    juce::Rectangle<int> curveBand (const Picture& picture) const;
+
+    // The curve's height as a part of the full swing, at a depth.
+    static float amplitudeFactor (float depth);
+    Picture painted;
 
 private:
-    void endDrag();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LfoPreviewStrip)
 };
 

@@ -4,6 +4,7 @@
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
+#include "ui/widgets/ColumnWidths.h"
 #include "ui/widgets/EnvelopeRow.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/ModulationAssignment.h"
@@ -331,20 +332,15 @@ void OscCard::resized()
     envelopeRow->setBounds (area.removeFromTop (28));
 
     area.removeFromTop (4);
+    // Chips in columns that make room for a longer value text.
     auto chipRow = area.removeFromTop (20);
-    const auto chipWidth = juce::jmax ((chipRow.getWidth() - 12) / 4, 0);
+    const auto chipWidths = columnWidths (chipRow.getWidth(), 4, { envelopeChips[0]->preferredWidth(), envelopeChips[1]->preferredWidth(),
+                                                                   envelopeChips[2]->preferredWidth(), envelopeChips[3]->preferredWidth() });
 
     for (size_t i = 0; i < envelopeChips.size(); ++i)
     {
-        if (i + 1 < envelopeChips.size())
-        {
-            envelopeChips[i]->setBounds (chipRow.removeFromLeft (chipWidth));
-            chipRow.removeFromLeft (4);
-        }
-        else
-        {
-            envelopeChips[i]->setBounds (chipRow);
-        }
+        envelopeChips[i]->setBounds (chipRow.removeFromLeft (chipWidths[i]));
+        chipRow.removeFromLeft (4);
     }
 
     area.removeFromTop (4);
@@ -352,19 +348,16 @@ void OscCard::resized()
     auto chipStrip = knobRow.removeFromBottom (20);
     knobRow.removeFromBottom (4);
 
-    const auto columnWidth = juce::jmax ((knobRow.getWidth() - 16) / 3, 0);
+    const auto columns = columnWidths (knobRow.getWidth(), 8, { knobChips[0]->preferredWidth(), knobChips[1]->preferredWidth(),
+                                                                knobChips[2]->preferredWidth() });
     KnobWidget* knobs[] { dcwKnob.get(), levelKnob.get(), driftKnob.get() };
 
     for (int c = 0; c < 3; ++c)
     {
-        auto column = c < 2 ? knobRow.removeFromLeft (columnWidth) : knobRow;
-        auto chipCell = c < 2 ? chipStrip.removeFromLeft (columnWidth) : chipStrip;
-
-        if (c < 2)
-        {
-            knobRow.removeFromLeft (8);
-            chipStrip.removeFromLeft (8);
-        }
+        auto column = knobRow.removeFromLeft (columns[(size_t) c]);
+        auto chipCell = chipStrip.removeFromLeft (columns[(size_t) c]);
+        knobRow.removeFromLeft (8);
+        chipStrip.removeFromLeft (8);
 
         const auto side = juce::jmin (column.getHeight(), column.getWidth());
         knobs[c]->setBounds (column.getX() + (column.getWidth() - side) / 2,

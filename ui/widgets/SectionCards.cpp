@@ -4,12 +4,14 @@
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/ChoiceDropdown.h"
+#include "ui/widgets/ColumnWidths.h"
 #include "ui/widgets/DriveThumbnail.h"
 #include "ui/widgets/FilterResponseStrip.h"
 #include "ui/widgets/LfoPreviewStrip.h"
 #include "ui/widgets/SourceChip.h"
 #include "ui/widgets/ValueChip.h"
 #include "ui/widgets/VoiceScope.h"
+
 
 namespace vorlaps::ui::widgets
 {
@@ -251,34 +253,39 @@ LfoCard::~LfoCard()
 void LfoCard::paint (juce::Graphics& g)
 {
     paintSectionPanel (g, getLocalBounds().toFloat());
-    drawTitle (g, 2, "LFO 1", { 8, 8, innerWidth (*this), juce::jmin (innerHeight (*this), 16) });
+    drawTitle (g, 2, "LFO 1", { 8, 8, juce::jmax (shapeDropdown->getX() - 8 - 8, 0), juce::jmin (innerHeight (*this), 20) });
 }
 
 void LfoCard::resized()
 {
+    // The title row holds the shape drop-down at its right end; below it the
+    // source chip, the preview, then RATE beside SYNC and DEPTH beside BPM
+    // (the longest texts pair so), in columns that make room for a longer text.
     auto content = getLocalBounds().reduced (8);
     const auto iw = content.getWidth();
 
-    content.removeFromTop (16);
+    auto titleRow = content.removeFromTop (20);
+    const auto titleWidth = juce::jmin (iw, textWidth (2, "LFO 1") + 8);
+    shapeDropdown->setBounds (titleRow.removeFromRight (juce::jmin (iw - titleWidth, shapeDropdown->preferredWidth())));
     content.removeFromTop (4);
+
     sourceChip->setBounds (content.removeFromTop (44));
     content.removeFromTop (4);
-    previewStrip->setBounds (content.removeFromTop (72));
+    previewStrip->setBounds (content.removeFromTop (68));
     content.removeFromTop (4);
 
-    auto rateRow = content.removeFromTop (20);
-    rateChip->setBounds (rateRow.removeFromLeft (juce::jmax (juce::jmin (iw, (iw - 4) / 2), 0)));
-    rateRow.removeFromLeft (4);
-    depthChip->setBounds (rateRow);
+    const auto chipRow = [&content, iw] (ValueChip& left, ValueChip& right)
+    {
+        auto row = content.removeFromTop (20);
+        const auto columns = columnWidths (iw, 4, { left.preferredWidth(), right.preferredWidth() });
+        left.setBounds (row.removeFromLeft (columns[0]));
+        row.removeFromLeft (4);
+        right.setBounds (row);
+    };
 
+    chipRow (*rateChip, *syncChip);
     content.removeFromTop (4);
-    auto shapeRow = content.removeFromTop (20);
-    const auto column = juce::jmax ((iw - 8) / 3, 0);
-    shapeDropdown->setBounds (shapeRow.removeFromLeft (column));
-    shapeRow.removeFromLeft (4);
-    syncChip->setBounds (shapeRow.removeFromLeft (column));
-    shapeRow.removeFromLeft (4);
-    bpmChip->setBounds (shapeRow);
+    chipRow (*depthChip, *bpmChip);
 }
 
 //==============================================================================

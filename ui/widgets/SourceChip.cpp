@@ -2,6 +2,7 @@
 
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
+#include "ui/look/PopupMenus.h"
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/ModulationAssignment.h"
 
@@ -36,12 +37,7 @@ void SourceChip::showAssignMenu()
     if (tree == nullptr)
         return;
 
-    buildAssignMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                     [safe = juce::Component::SafePointer<SourceChip> (this)] (int result)
-                                     {
-                                         if (safe != nullptr)
-                                             safe->handleAssignResult (result);
-                                     });
+    showMenuFor (buildAssignMenu(), *this, [this] (int result) { handleAssignResult (result); });
 }
 
 void SourceChip::handleAssignResult (int itemId)
@@ -132,13 +128,31 @@ void SourceChip::paint (juce::Graphics& g)
         for (const auto y : { midY - 4.0f, midY + 1.0f })
             g.fillEllipse (x, y, 3.0f, 3.0f);
 
-    const auto m = juce::jmin (b, 18);
-    const auto r = b - m;
-
-    g.setFont (makeFont (8));
+    g.setFont (labelFont());
     g.setColour (Palette::textBright);
-    g.drawText (label.toUpperCase(), juce::Rectangle<int> (8 + m, 0, r - juce::jmin (r, 16), h),
-                juce::Justification::centredLeft, true);
+    g.drawText (label.toUpperCase(), labelArea(), juce::Justification::centredLeft, true);
+}
+
+juce::Rectangle<int> SourceChip::labelArea() const
+{
+    // From the dot's right (plus a gap) to the grip's left (less a gap).
+    const auto b = juce::jmax (juce::jmax (getWidth() - 8, 0) - 16, 0);
+    const auto left = 8 + juce::jmin (b, 18);
+    return { left, 0, juce::jmax (b - 4 - left, 0), getHeight() };
+}
+
+juce::Font SourceChip::labelFont() const
+{
+    // A label wider than its area is drawn smaller, down to 8 pixels, before
+    // it is cut short.
+    auto font = makeFont (8);
+    const auto text = label.toUpperCase();
+    const auto room = (float) labelArea().getWidth();
+
+    while (juce::GlyphArrangement::getStringWidth (font, text) > room && font.getHeight() > 8.0f)
+        font.setHeight (juce::jmax (font.getHeight() - 0.5f, 8.0f));
+
+    return font;
 }
 
 } // namespace vorlaps::ui::widgets

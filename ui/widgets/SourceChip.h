@@ -63,6 +63,11 @@ public:
     bool pressed = false;
     bool dragStarted = false;
 
+    // Where the label is drawn, and in what font: style 8, smaller when the
+    // label would not fit otherwise.
+    juce::Rectangle<int> labelArea() const;
+    juce::Font labelFont() const;
+
 private:
     void showAssignMenu();
 

@@ -4,6 +4,7 @@
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
+#include "ui/widgets/InlineField.h"
 #include "ui/widgets/ModulationAssignment.h"
 
 #include <algorithm>
@@ -219,6 +220,12 @@ namespace
     constexpr double dragPixels = 200.0;
     constexpr double fineDragPixels = 2000.0;
     constexpr float minimumValueFontHeight = 8.0f;
+
+    // Caption and value: a margin of 4 at either end and a gap of 4 between
+    // them (the caption's letter spacing adds a little more), so that the
+    // cards' narrow columns still hold both.
+    constexpr int textMargin = 4;
+    constexpr int captionGap = 4;
 } // namespace
 
 juce::String formatParameterValue (const juce::String& id, double x)
@@ -240,8 +247,9 @@ juce::String formatParameterValue (const juce::String& id, double x)
     if (isAnyOf (id, { "drive", "driveGain", "outputGain", "osc1Level", "osc2Level", "subLevel", "noiseLevel" }))
         return formatLevelDb (x);
 
+    // Semitones: the amount the envelope moves the cutoff.
     if (id == "filterEnvAmount")
-        return (x < 0.0 ? minusSign() : juce::String ("+")) + fixed (std::abs (x), 1) + " dB";
+        return (x < 0.0 ? minusSign() : juce::String ("+")) + fixed (std::abs (x), 1) + " st";
 
     if (id == "osc2Detune")
         return signedMagnitude (x, fixed (std::abs (x), 1)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xa2"));
@@ -308,7 +316,7 @@ void ValueChip::ParamListener::parameterChanged (const juce::String&, float)
     juce::MessageManager::callAsync ([safe = safeChip]
     {
         if (safe != nullptr)
-            safe->repaint();
+            safe->valueChanged();
     });
 }
 
@@ -385,6 +393,23 @@ void ValueChip::setFallbackText (const juce::String& text)
     repaint();
 }
 
+void ValueChip::valueChanged()
+{
+    repaint();
+
+    // A text that wants another width asks the owner to lay its chips out
+    // again, so that a growing value does not push its caption out.
+    const auto wanted = preferredWidth();
+
+    if (wanted == laidOutWidth)
+        return;
+
+    laidOutWidth = wanted;
+
+    if (auto* owner = getParentComponent())
+        owner->resized();
+}
+
 //==============================================================================
 bool ValueChip::isSwitch() const
 {
@@ -437,13 +462,15 @@ juce::String ValueChip::displayText() const
 
 int ValueChip::preferredWidth() const
 {
-    auto width = caption.isNotEmpty() ? textWidth (6, caption) + 16 : 8;
     const auto text = displayText();
+    const auto valueWidth = text.isNotEmpty() ? (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), text)) : 0;
 
-    if (text.isNotEmpty())
-        width += (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), text));
+    // The margins, and with a caption the gap after it: exactly what paint
+    // needs to draw both.
+    if (caption.isNotEmpty())
+        return textMargin + textWidth (6, caption) + captionGap + valueWidth + textMargin;
 
-    return width + 2;
+    return 8 + valueWidth + 2;
 }
 
 //==============================================================================
@@ -475,9 +502,9 @@ void ValueChip::paint (juce::Graphics& g)
 
         juce::Rectangle<int> valueArea (4, 0, tw, h);
 
-        if (caption.isNotEmpty() && vw + 8 + cw <= tw)
+        if (caption.isNotEmpty() && vw + captionGap + cw <= tw)
         {
-            const auto b = juce::jmin (cw + 8, tw);
+            const auto b = juce::jmin (cw + captionGap, tw);
             g.setFont (makeFont (6));
             g.setColour (Palette::textPrimary);
             g.drawText (styledText (6, caption), juce::Rectangle<int> (4, 0, b, h), juce::Justification::centredLeft, true);
@@ -566,7 +593,7 @@ void ValueChip::mouseDown (const juce::MouseEvent& e)
         dragging = true;
         dragStartY = juce::roundToInt (e.position.y);
         dragStartValue = (double) parameter->getValue();
-        parameter->beginChangeGesture();
+        gesture.begin (parameter);
     }
 
     repaint();
@@ -588,7 +615,7 @@ void ValueChip::mouseUp (const juce::MouseEvent&)
         return;
 
     dragging = false;
-    parameter->endChangeGesture();
+    gesture.end();
     repaint();
 }
 
@@ -674,35 +701,14 @@ juce::Rectangle<int> ValueChip::inlineEditorBounds() const
 
 void ValueChip::beginInlineEdit()
 {
-    inlineEditor.reset();
-    inlineEditor = std::make_unique<juce::TextEditor>();
-
-    auto& editor = *inlineEditor;
-    editor.setFont (makeFont (5));
-    editor.setColour (juce::TextEditor::backgroundColourId, Palette::surface);
-    editor.setColour (juce::TextEditor::textColourId, Palette::textBright);
-    editor.setColour (juce::TextEditor::outlineColourId, Palette::accentBright);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accentBright);
-    editor.setBorder (juce::BorderSize<int> (1, 4, 1, 4));
+    openInlineField (inlineEditor, *this, inlineEditorBounds(),
+                     parameter != nullptr ? fixed (realValue(), 4) : juce::String(),
+                     [this] { commitInlineEdit(); }, [this] { cancelInlineEdit(); });
 
     // The field is as small as the chip: no indent beyond the border, and
     // the text centred in the height that is left.
-    editor.setIndents (0, 0);
-    editor.setJustification (juce::Justification::centredLeft);
-    editor.setEscapeAndReturnKeysConsumed (true);
-
-    editor.setText (parameter != nullptr ? fixed (realValue(), 4) : juce::String(), false);
-    editor.selectAll();
-    editor.setBounds (inlineEditorBounds());
-
-    // These run from messages the editor posts to itself, after its own key
-    // or focus handling has returned, so they may delete it.
-    editor.onReturnKey = [this] { commitInlineEdit(); };
-    editor.onFocusLost = [this] { commitInlineEdit(); };
-    editor.onEscapeKey = [this] { cancelInlineEdit(); };
-
-    addAndMakeVisible (editor);
-    editor.grabKeyboardFocus();
+    inlineEditor->setIndents (0, 0);
+    inlineEditor->setJustification (juce::Justification::centredLeft);
 }
 
 void ValueChip::commitInlineEdit()

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/DragGesture.h"
+
 #include <memory>
 #include <optional>
 
@@ -90,8 +92,16 @@ public:
     double dragStartValue = 0.0;
     juce::String modSourceId;
     juce::Colour modSourceColour;
+    DragGesture gesture;   // closed by its own destructor when the chip goes mid-drag
+
+    // On the message thread, after a value the chip shows has changed:
+    // repaints, and has the owner lay its chips out again when the text
+    // wants another width.
+    void valueChanged();
 
 private:
+    int laidOutWidth = -1;
+
     bool isSwitch() const;
     juce::AudioParameterChoice* asChoice() const;
     double realValue() const;

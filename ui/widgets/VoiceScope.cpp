@@ -5,6 +5,7 @@
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlaps::ui::widgets
@@ -14,14 +15,10 @@ namespace
 {
     constexpr float liveThreshold = 0.0001f;
     constexpr int quietTicksBeforeComputed = 3;
+    constexpr int maxIdleTicks = 1 << 24;
 
-    float rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
-    {
-        if (auto* value = tree.getRawParameterValue (id))
-            return value->load (std::memory_order_relaxed);
-
-        return 0.0f;
-    }
+    // The magnitude of a bin at the bars' bottom, −80 dB of the full 1024.
+    constexpr float spectrumFloor = 0.1024f;
 
     float peakOf (const float* data, int count) noexcept
     {
@@ -51,6 +48,13 @@ VoiceScope::VoiceScope (VorlapsAudioProcessor& p)
     for (int i = 0; i < size; ++i)
         window[i] = (1.0f - std::cos (6.2831855f * (float) i / (float) (size - 1))) * 0.5f;
 
+    // Looked up once: the timer reads them at every tick.
+    const char* const computedIds[] { "osc1Wave", "osc2Wave", "osc1DcwDepth", "osc2DcwDepth",
+                                      "osc1Level", "osc2Level", "osc2PhaseOffset" };
+
+    for (size_t i = 0; i < computedParameters.size(); ++i)
+        computedParameters[i] = processor.apvts.getRawParameterValue (computedIds[i]);
+
     setSize (580, 256);
     startTimer (33);
 }
@@ -70,6 +74,15 @@ void VoiceScope::parentHierarchyChanged()
     showing = isShowing();
 }
 
+bool VoiceScope::isOnScreen() const
+{
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return getPeer() != nullptr;
+}
+
 int VoiceScope::selectorX() const noexcept
 {
     return juce::jmax (getWidth() - 16, 0) + 8 - selectorWidth - 4;
@@ -84,48 +97,73 @@ int VoiceScope::barCount (int innerWidth) noexcept
 bool VoiceScope::pullLiveSamples()
 {
     const auto note = processor.lastNote.load (std::memory_order_relaxed);
-    const auto n = juce::jlimit (0, size, processor.readScopeSamples (samples));
+    const auto n = juce::jlimit (0, size, processor.readScopeSamples (incoming));
 
     // A broken sample (inf or NaN) would stay in the smoothed spectrum and the
     // display level for good; it is shown as silence instead.
     for (int i = 0; i < n; ++i)
-        if (! std::isfinite (samples[i]))
-            samples[i] = 0.0f;
+        if (! std::isfinite (incoming[i]))
+            incoming[i] = 0.0f;
 
-    const auto peak = peakOf (samples, n);
+    const auto peak = peakOf (incoming, n);
 
     if (note >= 0 && n > 0 && peak > liveThreshold)
     {
         idleTicks = 0;
         showingComputed = false;
-
-        for (int i = n; i < size; ++i)
-            samples[i] = 0.0f;
-
+        std::copy (incoming, incoming + n, samples);
+        std::fill (samples + n, samples + size, 0.0f);
         return true;
     }
 
-    ++idleTicks;
+    idleTicks = juce::jmin (idleTicks + 1, maxIdleTicks);
 
     if (! showing || idleTicks < quietTicksBeforeComputed)
-        return n > 0;
+    {
+        // The live trace keeps what was read at its start; the computed
+        // picture is not overwritten by the silence of a quiet read.
+        if (n == 0 || showingComputed)
+            return false;
+
+        std::copy (incoming, incoming + n, samples);
+        return true;
+    }
+
+    // The computed picture is made again only when what it shows has changed.
+    if (showingComputed && computedInputs() == renderedInputs)
+        return false;
 
     renderComputedWave();
     showingComputed = true;
     return true;
 }
 
+std::array<float, VoiceScope::numComputedInputs> VoiceScope::computedInputs() const
+{
+    std::array<float, numComputedInputs> inputs {};
+
+    for (size_t i = 0; i < computedParameters.size(); ++i)
+        inputs[i] = computedParameters[i] != nullptr ? computedParameters[i]->load (std::memory_order_relaxed) : 0.0f;
+
+    inputs.back() = (float) mode;
+    return inputs;
+}
+
 void VoiceScope::renderComputedWave()
 {
-    auto& tree = processor.apvts;
+    renderedInputs = computedInputs();
+    spectrumSettled = false;
 
-    const auto wave1 = waveIndex (rawValue (tree, "osc1Wave"));
-    const auto wave2 = waveIndex (rawValue (tree, "osc2Wave"));
-    const auto d1 = juce::jlimit (0.0f, 1.0f, rawValue (tree, "osc1DcwDepth"));
-    const auto d2 = juce::jlimit (0.0f, 1.0f, rawValue (tree, "osc2DcwDepth"));
-    const auto g1 = levelGain (rawValue (tree, "osc1Level"));
-    const auto g2 = levelGain (rawValue (tree, "osc2Level"));
-    const auto ph = rawValue (tree, "osc2PhaseOffset") / 360.0f;
+    const auto& [rawWave1, rawWave2, rawDepth1, rawDepth2, level1, level2, phaseDegrees, shownMode] = renderedInputs;
+    juce::ignoreUnused (shownMode);
+
+    const auto wave1 = waveIndex (rawWave1);
+    const auto wave2 = waveIndex (rawWave2);
+    const auto d1 = juce::jlimit (0.0f, 1.0f, rawDepth1);
+    const auto d2 = juce::jlimit (0.0f, 1.0f, rawDepth2);
+    const auto g1 = levelGain (level1);
+    const auto g2 = levelGain (level2);
+    const auto ph = phaseDegrees / 360.0f;
     const auto* gains = waveshapeGains();
 
     for (int i = 0; i < size; ++i)
@@ -146,9 +184,16 @@ void VoiceScope::timerCallback()
 {
     // Showing or hiding an ancestor (the synth page when the browser opens)
     // tells only that ancestor, so the cached flag is brought up to date here.
-    showing = isShowing();
+    showing = isOnScreen();
 
-    pullLiveSamples();
+    const auto changed = pullLiveSamples();
+
+    // A computed picture that has not changed, under a spectrum that has
+    // come to rest, stands still: nothing to analyse and nothing to repaint.
+    if (changed)
+        spectrumSettled = false;
+    else if (showingComputed && spectrumSettled)
+        return;
 
     const auto peak = peakOf (samples, size);
     triggerIndex = 0;
@@ -191,9 +236,21 @@ void VoiceScope::timerCallback()
 
     fft.performFrequencyOnlyForwardTransform (fftData);
 
-    for (int k = 0; k < size / 2; ++k)
-        spectrum[k] = 0.6f * spectrum[k] + (1.0f - 0.6f) * fftData[k];
+    auto settled = true;
 
+    for (int k = 0; k < size / 2; ++k)
+    {
+        const auto next = 0.6f * spectrum[k] + (1.0f - 0.6f) * fftData[k];
+
+        // Bars move by far less than a pixel once every bin changes by less
+        // than a thousandth of itself (or of the level the bars start at).
+        if (std::abs (next - spectrum[k]) > 0.001f * juce::jmax (next, spectrumFloor))
+            settled = false;
+
+        spectrum[k] = next;
+    }
+
+    spectrumSettled = settled && ! changed;
     repaint();
 }
 

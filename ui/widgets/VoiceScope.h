@@ -3,6 +3,9 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
+
 class VorlapsAudioProcessor;
 
 namespace vorlaps::ui::widgets
@@ -38,6 +41,16 @@ public:
     // The trace becomes two cycles of the computed picture of `mode`.
     void renderComputedWave();
 
+    // What the computed picture is made from: the raw values of the two
+    // oscillators' waves, depths and levels, the second one's phase, and `mode`.
+    static constexpr int numComputedInputs = 8;
+    std::array<float, numComputedInputs> computedInputs() const;
+
+    // Whether the scope and all its parents are visible in a window: what
+    // isShowing tells, without asking the window system whether the window is
+    // minimised (a round trip to the display server at every tick).
+    bool isOnScreen() const;
+
     // Left edge of the OSC 1 / OSC 2 / MIX selector.
     int selectorX() const noexcept;
 
@@ -57,6 +70,16 @@ public:
     int triggerIndex = 0;
     float displayGain = 1.0f;
     float displayLevel = 0.0f;
+
+    // What was read from the FIFO at the last tick.
+    float incoming[size] {};
+
+    // The inputs of the computed picture in the trace, and whether the
+    // spectrum has come to rest on the trace (then an unchanged picture
+    // needs no further tick of work).
+    std::array<float, numComputedInputs> renderedInputs {};
+    std::array<std::atomic<float>*, numComputedInputs - 1> computedParameters {};
+    bool spectrumSettled = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceScope)

@@ -4,6 +4,7 @@
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/ChoiceDropdown.h"
+#include "ui/widgets/InlineField.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/ValueChip.h"
 
@@ -93,35 +94,31 @@ void NoiseStrip::paint (juce::Graphics& g)
 {
     paintSectionPanel (g, getLocalBounds().toFloat());
 
-    const auto iw = juce::jmax (getWidth() - 16, 0);
     g.setColour (Palette::textPrimary);
-    drawLabel (g, 2, "NOISE", { stripMargin, 0, juce::jmin (iw, 56), getHeight() });
+    drawLabel (g, 2, "NOISE", titleArea);
 }
 
 void NoiseStrip::resized()
 {
-    const auto iw = juce::jmax (getWidth() - 16, 0);
-    const auto ih = juce::jmax (getHeight() - 16, 0);
+    // The level knob at the left, centred in the height; beside it two rows:
+    // the title with the colour drop-down at its right end, then the routing
+    // bar with the level chip at its right end. Nothing overlaps, and the bar
+    // keeps the width the two chips leave.
+    const auto cy = getHeight() / 2;
+    juce::Rectangle<int> free (stripMargin, 0, juce::jmax (getWidth() - 2 * stripMargin, 0), getHeight());
 
-    juce::Rectangle<int> free (stripMargin, 0, iw, getHeight());
-    free.removeFromLeft (juce::jmin (iw, 56));
-    free.removeFromLeft (8);
+    levelKnob->setBounds (free.getX(), cy - 20, 40, 40);
+    free.removeFromLeft (juce::jmin (free.getWidth(), 48));
 
-    const auto dw = juce::jmax (96, colourDropdown->preferredWidth());
-    const auto taken = juce::jmin (free.getWidth(), dw);
-    colourDropdown->setBounds (free.getX() + (taken - dw) / 2, (ih - 20) / 2 + 8, dw, 20);
-    free.removeFromLeft (taken);
-    free.removeFromLeft (8);
+    auto top = juce::Rectangle<int> (free.getX(), cy - 22, free.getWidth(), 20);
+    colourDropdown->setBounds (top.removeFromRight (juce::jmin (top.getWidth(), juce::jmax (96, colourDropdown->preferredWidth()))));
+    top.removeFromRight (juce::jmin (top.getWidth(), 8));
+    titleArea = top;
 
-    const auto cw = juce::jmin (free.getWidth(), juce::jmax (76, levelChip->preferredWidth()));
-    levelChip->setBounds (free.getRight() - cw, (ih - 20) / 2 + 8, cw, 20);
-    free.removeFromRight (cw);
-    free.removeFromRight (8);
-
-    levelKnob->setBounds (free.getRight() - 40, ih / 2 - 12, 40, 40);
-    free.removeFromRight (48);
-
-    routingBar->setBounds (free.getX(), (ih - 16) / 2 + 8, free.getWidth(), 16);
+    auto bottom = juce::Rectangle<int> (free.getX(), cy + 2, free.getWidth(), 20);
+    levelChip->setBounds (bottom.removeFromRight (juce::jmin (bottom.getWidth(), juce::jmax (76, levelChip->preferredWidth()))));
+    bottom.removeFromRight (juce::jmin (bottom.getWidth(), 8));
+    routingBar->setBounds (bottom.withSizeKeepingCentre (bottom.getWidth(), 16));
 }
 
 void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
@@ -279,7 +276,12 @@ void DetuneBar::resized()
     chip->setBounds (x, (getHeight() - 22) / 2, 56, 22);
 
     if (inlineEditor != nullptr)
-        inlineEditor->setBounds (4, 5, juce::jmax (getWidth() - 72, 0), juce::jmax (getHeight() - 10, 0));
+        inlineEditor->setBounds (inlineFieldBounds());
+}
+
+juce::Rectangle<int> DetuneBar::inlineFieldBounds() const
+{
+    return { 4, 5, juce::jmax (getWidth() - 72, 0), juce::jmax (getHeight() - 10, 0) };
 }
 
 void DetuneBar::paint (juce::Graphics& g)
@@ -340,7 +342,7 @@ void DetuneBar::mouseDown (const juce::MouseEvent& e)
     dragging = true;
     dragStartX = e.getPosition().x;
     dragStartValue = parameter->getValue();
-    parameter->beginChangeGesture();
+    gesture.begin (parameter);
     repaint();
 }
 
@@ -364,7 +366,7 @@ void DetuneBar::mouseUp (const juce::MouseEvent&)
         return;
 
     dragging = false;
-    parameter->endChangeGesture();
+    gesture.end();
     repaint();
 }
 
@@ -389,29 +391,8 @@ void DetuneBar::beginInlineEdit()
     if (parameter == nullptr)
         return;
 
-    inlineEditor.reset();
-    inlineEditor = std::make_unique<juce::TextEditor>();
-
-    auto& editor = *inlineEditor;
-    editor.setFont (makeFont (5));
-    editor.setColour (juce::TextEditor::backgroundColourId, Palette::surface);
-    editor.setColour (juce::TextEditor::textColourId, Palette::textBright);
-    editor.setColour (juce::TextEditor::outlineColourId, Palette::accentBright);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accentBright);
-    editor.setBorder (juce::BorderSize<int> (1, 4, 1, 4));
-    editor.setText (juce::String ((long long) std::nearbyint (currentCents())), false);
-    editor.selectAll();
-    editor.setEscapeAndReturnKeysConsumed (true);
-
-    // These run from messages the editor posts to itself, after its own key
-    // or focus handling has returned, so they may delete it.
-    editor.onReturnKey = [this] { commitInlineEdit(); };
-    editor.onFocusLost = [this] { commitInlineEdit(); };
-    editor.onEscapeKey = [this] { cancelInlineEdit(); };
-
-    addAndMakeVisible (editor);
-    resized();
-    editor.grabKeyboardFocus();
+    openInlineField (inlineEditor, *this, inlineFieldBounds(), juce::String ((long long) std::nearbyint (currentCents())),
+                     [this] { commitInlineEdit(); }, [this] { cancelInlineEdit(); });
 }
 
 void DetuneBar::commitInlineEdit()
@@ -432,14 +413,12 @@ void DetuneBar::commitInlineEdit()
         parameter->endChangeGesture();
     }
 
-    inlineEditor.reset();
-    repaint();
+    closeInlineField (inlineEditor, *this);
 }
 
 void DetuneBar::cancelInlineEdit()
 {
-    inlineEditor.reset();
-    repaint();
+    closeInlineField (inlineEditor, *this);
 }
 
 } // namespace vorlaps::ui::widgets

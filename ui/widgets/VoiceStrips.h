@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/DragGesture.h"
+
 #include <memory>
 
 namespace vorlaps::ui::widgets
@@ -63,6 +65,8 @@ public:
     std::unique_ptr<juce::SliderParameterAttachment> levelAttachment;
 
 private:
+    juce::Rectangle<int> titleArea;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoiseStrip)
 };
 
@@ -132,8 +136,11 @@ public:
     bool dragging = false;
     double dragStartValue = 0.0;
     int dragStartX = 0;
+    DragGesture gesture;   // closed by its own destructor when the bar goes mid-drag
 
 private:
+    juce::Rectangle<int> inlineFieldBounds() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DetuneBar)
 };
 

@@ -90,17 +90,22 @@ TEST (CardTitles, EveryCardReadsItsOwnTexts)
     const Bounds filterPanel (0, 264, 568, 228);
     const auto afterDropdown = filter.modelDropdown->getRight() + 1;
 
+    // The noise title sits right of the level knob, before the colour drop-down;
+    // the LFO title before the shape drop-down on its title row.
+    const Bounds noiseTitle (56, 4, noise.colourDropdown->getX() - 8 - 56, 20);
+    const Bounds lfoTitle (8, 8, lfo.shapeDropdown->getX() - 16, 20);
+
     const Title titles[] {
         { "osc 1",     &osc1,      { 0, 0, 280, 200 }, "OSC 1",     2, primary, { 8, 8, 264, 16 },   left,  { 8, 8, 264, 16 } },
         { "osc 2",     &osc2,      { 0, 0, 280, 200 }, "OSC 2",     2, primary, { 8, 8, 264, 16 },   left,  { 8, 8, 264, 16 } },
-        { "noise",     &noise,     { 0, 0, 280, 52 },  "NOISE",     2, primary, { 8, 0, 56, 52 },    left,  { 8, 0, 56, 52 } },
+        { "noise",     &noise,     { 0, 0, 280, 52 },  "NOISE",     2, primary, noiseTitle,          left,  noiseTitle },
         { "sub",       &sub,       { 0, 0, 280, 52 },  "SUB",       2, primary, { 8, 0, 70, 26 },    left,  { 8, 0, 70, 26 } },
         { "sub octave", &sub,      { 0, 0, 280, 52 },  utf8 ("\xe2\x88\x92" "1 OCT"), 6, primary, { 8, 26, 70, 26 }, left, { 8, 26, 70, 26 } },
         { "filter",    &filter,    filterPanel,        "FILTER",    2, primary, { 8, 272, 60, 20 },  left,  { 8, 272, 60, 20 } },
         { "filter slope", &filter, filterPanel,        "24 dB LP",  6, primary, { 68, 272, 492, 20 }, right,
           { afterDropdown, 272, 560 - afterDropdown, 20 } },
         { "drive",     &drive,     { 0, 0, 568, 68 },  "DRIVE",     2, Palette::textBright, { 16, 8, 48, 52 }, left, { 16, 8, 48, 52 } },
-        { "lfo",       &lfo,       { 0, 0, 220, 204 }, "LFO 1",     2, primary, { 8, 8, 204, 16 },   left,  { 8, 8, 204, 16 } },
+        { "lfo",       &lfo,       { 0, 0, 220, 204 }, "LFO 1",     2, primary, lfoTitle,            left,  lfoTitle },
         { "envelopes", &envelopes, { 0, 0, 220, 128 }, "ENVELOPES", 6, primary, { 8, 8, 204, 16 },   left,  { 8, 8, 204, 16 } },
         { "midi",      &midi,      { 0, 0, 220, 128 }, "MIDI",      6, primary, { 8, 8, 204, 16 },   left,  { 8, 8, 204, 16 } },
     };

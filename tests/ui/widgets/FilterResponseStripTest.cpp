@@ -236,7 +236,7 @@ TEST_F (FilterResponseStripTest, PressPicksTheHandleWithinReach)
     }
 }
 
-TEST_F (FilterResponseStripTest, CutoffDragIsOneGestureWithResonanceInsideIt)
+TEST_F (FilterResponseStripTest, CutoffDragIsOneGestureOnCutoffAndResonance)
 {
     spreadEnvelope();
     ParameterRecorder recorder (processor);
@@ -244,17 +244,21 @@ TEST_F (FilterResponseStripTest, CutoffDragIsOneGestureWithResonanceInsideIt)
     const auto from = strip.cutoffHandlePoint();
     dragBy (strip, from, { strip.frequencyToX (4000.0f), 8.0f + 72.0f * 0.25f });
 
-    // Begin on the cutoff, its write, the resonance as a plain write, end.
-    ASSERT_EQ (recorder.events.size(), 4u);
-    EXPECT_EQ (recorder.events[0].kind, ParameterRecorder::Event::begin);
-    EXPECT_EQ (recorder.events[0].id, "filterCutoff");
-    EXPECT_EQ (recorder.events[1].kind, ParameterRecorder::Event::value);
-    EXPECT_EQ (recorder.events[1].id, "filterCutoff");
-    EXPECT_EQ (recorder.events[2].kind, ParameterRecorder::Event::value);
-    EXPECT_EQ (recorder.events[2].id, "filterReso");
-    EXPECT_EQ (recorder.events[3].kind, ParameterRecorder::Event::end);
-    EXPECT_EQ (recorder.events[3].id, "filterCutoff");
-    EXPECT_EQ (recorder.gestures ("filterReso"), 0);
+    // Both gestures open on the press, both writes inside them, both closed on the release.
+    using E = ParameterRecorder::Event;
+    const struct { E::Kind kind; const char* id; } expected[] {
+        { E::begin, "filterCutoff" }, { E::begin, "filterReso" },
+        { E::value, "filterCutoff" }, { E::value, "filterReso" },
+        { E::end, "filterCutoff" },   { E::end, "filterReso" },
+    };
+
+    ASSERT_EQ (recorder.events.size(), std::size (expected));
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (recorder.events[i].kind, expected[i].kind) << i;
+        EXPECT_EQ (recorder.events[i].id, expected[i].id) << i;
+    }
 
     EXPECT_NEAR (realValue (processor, "filterCutoff"), 4000.0f, 4000.0f * 0.002f);
     EXPECT_NEAR (normalised ("filterReso"), 0.75f, 1.0e-4f);
@@ -282,7 +286,7 @@ TEST_F (FilterResponseStripTest, CutoffDragFollowsThePointerToTheEdges)
     }
 }
 
-TEST_F (FilterResponseStripTest, EnvelopeDragsArePlainWrites)
+TEST_F (FilterResponseStripTest, EnvelopeDragsAreOneGestureOnTheirStage)
 {
     const struct { const char* id; int handle; float start; float up; float expected; } cases[] {
         { "filterDecay",   1, 0.3f, 100.0f,  0.8f },
@@ -303,7 +307,9 @@ TEST_F (FilterResponseStripTest, EnvelopeDragsArePlainWrites)
         dragBy (strip, from, from - juce::Point<float> (0.0f, c.up));
 
         EXPECT_NEAR (normalised (c.id), c.expected, 1.0e-5f) << c.id;
-        EXPECT_EQ (recorder.totalGestures(), 0) << c.id;
+        EXPECT_EQ (recorder.totalGestures(), 1) << c.id;
+        EXPECT_EQ (recorder.gestures (c.id), 1) << c.id;
+        EXPECT_TRUE (recorder.allWritesInsideGestures()) << c.id;
         EXPECT_EQ (recorder.writeOrder(), juce::StringArray (c.id)) << c.id;
     }
 }

@@ -13,7 +13,7 @@ using vorlaps::ui::widgets::KnobWidget;
 
 namespace
 {
-    const juce::String modulateFrom = utf8 ("Modulate from \xe2\x96\xb8");
+    const juce::String modulateFrom = "Modulate from";
 
     // Restores the process-wide editor hook when a test is done with it.
     struct ScopedRequestHook

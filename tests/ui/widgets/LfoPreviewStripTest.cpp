@@ -150,24 +150,64 @@ TEST_F (LfoPreviewStripTest, PhaseStaysBelowSixteen)
     EXPECT_LT (strip.phase, 16.0f);
 }
 
-TEST_F (LfoPreviewStripTest, EveryTickRepaints)
+// A tick repaints only a picture that moved or changed since it was last
+// painted: a scroll of a quarter pixel or more, a new shape or depth.
+TEST_F (LfoPreviewStripTest, TicksRepaintOnlyAPictureThatChanged)
 {
+    strip.setSize (220, 72);   // two cycles over 204 pixels: 102 per cycle
     auto& repaints = RepaintCounter::attachTo (strip);
+    const auto paintAndReset = [&] { render (strip); repaints.reset(); };
 
+    // At 1 Hz a tick scrolls 3.4 pixels: every tick repaints the band the
+    // curve sweeps, here the faint curve's (depth 0) around the centre line.
+    setReal (processor, "lfo1Rate", 1.0f);
+    setReal (processor, "lfo1Depth", 0.0f);
+    paintAndReset();
     strip.timerCallback();
     strip.timerCallback();
     EXPECT_EQ (repaints.count, 2);
-    EXPECT_EQ (repaints.areas.back(), strip.getLocalBounds());
+    EXPECT_TRUE (repaints.areas.back().contains (juce::Rectangle<int> (8, 36 - 6, 204, 12))) << repaints.areas.back().toString();
+    EXPECT_LE (repaints.areas.back().getHeight(), 16);
 
-    // Without a tick nothing repaints it, whatever changes.
+    // At the slowest rate (0.05 Hz) a tick scrolls 0.17 pixel: the second tick repaints.
+    setReal (processor, "lfo1Rate", 0.05f);
+    paintAndReset();
+    strip.timerCallback();
+    EXPECT_EQ (repaints.count, 0);
+    strip.timerCallback();
+    EXPECT_EQ (repaints.count, 1);
+
+    // Standing still, nothing repaints until the depth or the shape changes.
+    strip.phase = 3.0f;
+    paintAndReset();
+    const auto stillTick = [&] { strip.phase = 3.0f; strip.timerCallback(); };
+    stillTick();
+    stillTick();
+    EXPECT_EQ (repaints.count, 0);
+
+    // A deeper curve: the repaint covers the new, taller band.
     setReal (processor, "lfo1Depth", 0.8f);
-    pumpMessages();
-    EXPECT_EQ (repaints.count, 2);
+    stillTick();
+    EXPECT_EQ (repaints.count, 1);
+    EXPECT_TRUE (repaints.areas.back().contains (juce::Rectangle<int> (8, 36 - 18, 204, 36))) << repaints.areas.back().toString();
+    paintAndReset();
+
+    setReal (processor, "lfo1Shape", 2.0f);
+    stillTick();
+    EXPECT_EQ (repaints.count, 1);
+
+    // The scroll is measured the short way round the wrap at 16 cycles.
+    setReal (processor, "lfo1Rate", 0.05f);
+    strip.phase = 15.9995f;
+    paintAndReset();
+    strip.phase = 0.0f;
+    strip.timerCallback();   // from 0.0005 cycle before the wrap to 0.0017 after it: 0.22 pixel
+    EXPECT_EQ (repaints.count, 0);
 }
 
 //==============================================================================
-// The drawn curve at sampled points, per shape, at full and half depth: the
-// sine and square as the engine's LFO plays them, the triangle from +1.
+// The drawn curve at sampled points, per shape, at full and half depth: each
+// shape as the engine's LFO plays it (the triangle starts at -1).
 TEST_F (LfoPreviewStripTest, DrawsEachShapeAtItsDepth)
 {
     constexpr int w = 520, h = 136;
@@ -192,7 +232,7 @@ TEST_F (LfoPreviewStripTest, DrawsEachShapeAtItsDepth)
                 if (shape == 2 && (std::abs (p - 0.5f) < 0.03f || p < 0.03f || p > 0.97f))
                     continue;
 
-                const auto v = shape == 1 ? std::abs (p - 0.5f) * 4.0f - 1.0f : engineValue (shape, u);
+                const auto v = engineValue (shape, u);
                 const juce::Point<float> point (iw * (float) i / 255.0f + 8.0f, cy - depth * v * a);
                 const auto what = juce::String (shapeNames[shape]) + " at depth " + juce::String (depth) + ", point " + juce::String (i);
 
@@ -450,7 +490,7 @@ TEST (LfoPreviewStrip, SitsInTheLfoCardWhoseRateChipNamesTheDivision)
 
     ASSERT_NE (card.previewStrip, nullptr);
     EXPECT_EQ (card.previewStrip->getParentComponent(), &card);
-    EXPECT_EQ (card.previewStrip->getBounds(), juce::Rectangle<int> (8, 76, 204, 72));
+    EXPECT_EQ (card.previewStrip->getBounds(), juce::Rectangle<int> (8, 80, 204, 68));
     EXPECT_TRUE (card.previewStrip->isTimerRunning());
     card.previewStrip->stopTimer();
 

@@ -65,22 +65,41 @@ TEST_F (OscCardTest, LayoutAtTheSynthPageSize)
 
     EXPECT_EQ (card1.envelopeRow->getBounds(), Bounds (8, 60, 264, 28));
 
-    const Bounds envelopeChips[] { { 8, 92, 63, 20 }, { 75, 92, 63, 20 }, { 142, 92, 63, 20 }, { 209, 92, 63, 20 } };
-    const Bounds knobs[] { { 23, 116, 52, 52 }, { 113, 116, 52, 52 }, { 204, 116, 52, 52 } };
-    const Bounds knobChips[] { { 8, 172, 82, 20 }, { 98, 172, 82, 20 }, { 188, 172, 84, 20 } };
-    const KnobWidget* knobWidgets[] { card1.dcwKnob.get(), card1.levelKnob.get(), card1.driftKnob.get() };
-
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (card1.envelopeChips[i]->getBounds(), envelopeChips[i]) << "envelope chip " << i;
-
-    for (size_t i = 0; i < 3; ++i)
+    // The chips fill their rows in order, each as wide as its caption and
+    // value need (the rest shared out), the knobs centred over their chips.
+    for (auto* card : { &card1, &card2 })
     {
-        EXPECT_EQ (knobWidgets[i]->getBounds(), knobs[i]) << "knob " << i;
-        EXPECT_EQ (card1.knobChips[i]->getBounds(), knobChips[i]) << "knob chip " << i;
+        SCOPED_TRACE (card == &card1 ? "osc 1" : "osc 2");
+        auto x = 8;
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const auto& chip = *card->envelopeChips[i];
+            EXPECT_EQ (chip.getPosition(), juce::Point<int> (x, 92)) << "envelope chip " << i;
+            EXPECT_EQ (chip.getHeight(), 20);
+            EXPECT_GE (chip.getWidth(), chip.preferredWidth()) << chip.caption << " " << chip.displayText();
+            x = chip.getRight() + 4;
+        }
+
+        EXPECT_EQ (x - 4, 272);
+
+        const KnobWidget* knobWidgets[] { card->dcwKnob.get(), card->levelKnob.get(), card->driftKnob.get() };
+        x = 8;
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const auto& chip = *card->knobChips[i];
+            EXPECT_EQ (chip.getPosition(), juce::Point<int> (x, 172)) << "knob chip " << i;
+            EXPECT_GE (chip.getWidth(), chip.preferredWidth()) << chip.caption << " " << chip.displayText();
+            EXPECT_EQ (knobWidgets[i]->getBounds().withSizeKeepingCentre (52, 52), knobWidgets[i]->getBounds());
+            EXPECT_EQ (knobWidgets[i]->getY(), 116);
+            EXPECT_NEAR (knobWidgets[i]->getBounds().getCentreX(), chip.getBounds().getCentreX(), 1) << "knob " << i;
+            x = chip.getRight() + 8;
+        }
+
+        EXPECT_EQ (x - 8, 272);
     }
 
-    // The second card lays out the same.
-    EXPECT_EQ (card2.levelKnob->getBounds(), card1.levelKnob->getBounds());
 }
 
 TEST_F (OscCardTest, NarrowAndEmptyCardsKeepEverythingInside)
@@ -99,9 +118,10 @@ TEST_F (OscCardTest, NarrowAndEmptyCardsKeepEverythingInside)
 
     // A short card keeps the rows above at their places and gives the knob row what is left.
     card1.setSize (280, 150);
-    EXPECT_EQ (card1.envelopeChips[0]->getBounds(), Bounds (8, 92, 63, 20));
-    EXPECT_EQ (card1.knobChips[0]->getBounds(), Bounds (8, 122, 82, 20));
-    EXPECT_EQ (card1.dcwKnob->getBounds(), Bounds (48, 116, 2, 2));
+    EXPECT_EQ (card1.envelopeChips[0]->getPosition(), juce::Point<int> (8, 92));
+    EXPECT_EQ (card1.knobChips[0]->getPosition(), juce::Point<int> (8, 122));
+    EXPECT_EQ (card1.dcwKnob->getY(), 116);
+    EXPECT_EQ (card1.dcwKnob->getHeight(), 2);
 }
 
 TEST_F (OscCardTest, ControlsCaptionsAndParameters)

@@ -116,7 +116,7 @@ TEST_F (SectionCardsTest, FilterPanelLayout)
     EXPECT_EQ (filter.getChildComponent (1), filter.responseStrip.get());
 }
 
-TEST_F (SectionCardsTest, FilterChipWidthsAreReadAtLayoutOnly)
+TEST_F (SectionCardsTest, FilterRowIsLaidOutAgainWhenATextChangesWidth)
 {
     const auto widthOf = [this] (float enabled)
     {
@@ -134,12 +134,9 @@ TEST_F (SectionCardsTest, FilterChipWidthsAreReadAtLayoutOnly)
     const auto cutoffX = filter.cutoffChip->getX();
     EXPECT_EQ (cutoffX, 8 + a + 4);
 
-    // A value change alone moves nothing; the next layout does.
+    // A value change whose text wants another width lays the row out again.
     setReal (processor, "filterEnabled", 1.0f);
     pumpMessages();
-    EXPECT_EQ (filter.cutoffChip->getX(), cutoffX);
-
-    filter.setSize (568, 491);
     EXPECT_EQ (filter.cutoffChip->getX(), 8 + juce::jmax (52, filter.onChip->preferredWidth()) + 4);
 }
 
@@ -185,16 +182,20 @@ TEST_F (SectionCardsTest, DriveCardLayout)
     }
 }
 
+// The LFO card's shape drop-down sits at the right end of its title row, so
+// that the four chips get two rows of two, wide enough for their captions.
 TEST_F (SectionCardsTest, LfoAndSourcePanelLayouts)
 {
+    const auto shapeWidth = lfo.shapeDropdown->preferredWidth();
+
     const struct { const char* what; juce::Component* child; Bounds bounds; } cases[] {
-        { "LFO source chip", lfo.sourceChip.get(),    { 8, 28, 204, 44 } },
-        { "LFO preview",     lfo.previewStrip.get(),  { 8, 76, 204, 72 } },
+        { "shape",           lfo.shapeDropdown.get(), { 212 - shapeWidth, 8, shapeWidth, 20 } },
+        { "LFO source chip", lfo.sourceChip.get(),    { 8, 32, 204, 44 } },
+        { "LFO preview",     lfo.previewStrip.get(),  { 8, 80, 204, 68 } },
         { "RATE",            lfo.rateChip.get(),      { 8, 152, 100, 20 } },
-        { "DEPTH",           lfo.depthChip.get(),     { 112, 152, 100, 20 } },
-        { "shape",           lfo.shapeDropdown.get(), { 8, 176, 65, 20 } },
-        { "SYNC",            lfo.syncChip.get(),      { 77, 176, 65, 20 } },
-        { "BPM",             lfo.bpmChip.get(),       { 146, 176, 66, 20 } },
+        { "SYNC",            lfo.syncChip.get(),      { 112, 152, 100, 20 } },
+        { "DEPTH",           lfo.depthChip.get(),     { 8, 176, 100, 20 } },
+        { "BPM",             lfo.bpmChip.get(),       { 112, 176, 100, 20 } },
         { "DCW 1 ENV",       envelopes.dcw1Chip.get(), { 8, 28, 204, 44 } },
         { "DCW 2 ENV",       envelopes.dcw2Chip.get(), { 8, 76, 204, 44 } },
         { "VEL",             midi.chips[0].get(),     { 8, 28, 100, 44 } },
@@ -290,6 +291,62 @@ TEST_F (SectionCardsTest, DropdownsShowAndWriteTheirChoices)
     }
 }
 
+// A chip's caption and value both stay readable whatever the value: when a
+// value text grows, the card lays its chips out again, each chip at least as
+// wide as its caption and value need, none over another.
+TEST_F (SectionCardsTest, CaptionsStayBesideTheirValuesAsValuesGrow)
+{
+    const auto chipsFit = [this] (const juce::String& when)
+    {
+        for (const auto& c : boundChips())
+        {
+            EXPECT_GE (c.chip->getWidth(), c.chip->preferredWidth())
+                << c.panel << " " << c.caption << " showing \"" << c.chip->displayText() << "\" " << when;
+
+            const auto* panel = c.chip->getParentComponent();
+            EXPECT_TRUE (panel->getLocalBounds().reduced (8).contains (c.chip->getBounds())) << c.caption << " " << when;
+
+            for (const auto& other : boundChips())
+                EXPECT_TRUE (other.chip == c.chip || other.chip->getParentComponent() != panel
+                             || ! c.chip->getBounds().intersects (other.chip->getBounds()))
+                    << c.caption << " / " << other.caption << " " << when;
+        }
+    };
+
+    chipsFit ("at the defaults");
+
+    // Each value through its range, the others at their defaults.
+    for (const auto& c : boundChips())
+    {
+        auto* parameter = processor.apvts.getParameter (c.id);
+        const auto original = parameter->getValue();
+
+        for (const auto position : { 0.0f, 0.37f, 0.71f, 1.0f })
+        {
+            parameter->setValueNotifyingHost (position);
+            pumpMessages (2);
+            chipsFit (juce::String (c.id) + " at " + juce::String (position));
+        }
+
+        parameter->setValueNotifyingHost (original);
+    }
+
+    // Every value at once at either end of its range, and the longest texts
+    // together: the free-running rate at 20 Hz beside full depth and tempo.
+    for (const auto position : { 0.0f, 1.0f })
+    {
+        for (const auto& c : boundChips())
+            processor.apvts.getParameter (c.id)->setValueNotifyingHost (position);
+
+        pumpMessages (2);
+        chipsFit ("all at " + juce::String (position));
+    }
+
+    processor.apvts.getParameter ("lfo1Sync")->setValueNotifyingHost (0.0f);
+    pumpMessages (2);
+    chipsFit ("all at 1, the rate free-running");
+}
+
 TEST_F (SectionCardsTest, SourceChipsNameTheirSourcesAndWriteThePanelsTree)
 {
     const struct { SourceChip* chip; const char* id; const char* label; } cases[] {
@@ -308,6 +365,14 @@ TEST_F (SectionCardsTest, SourceChipsNameTheirSourcesAndWriteThePanelsTree)
         EXPECT_EQ (c.chip->sourceId, c.id);
         EXPECT_EQ (c.chip->label, c.label);
         EXPECT_EQ (c.chip->tree, &processor.apvts);
+
+        // The whole label fits between the dot and the grip, at the chip's page size.
+        const auto area = c.chip->labelArea();
+        const auto grip = c.chip->getWidth() - 24;
+        EXPECT_LE (juce::GlyphArrangement::getStringWidth (c.chip->labelFont(), juce::String (c.label).toUpperCase()),
+                   (float) area.getWidth());
+        EXPECT_GE (area.getX(), 18);
+        EXPECT_LT (area.getRight(), grip);
     }
 
     // Picking "Filter cutoff" from the LFO chip's menu fills the first free slot.
@@ -362,7 +427,7 @@ TEST_F (SectionCardsTest, PanelsPaintTheirBackgroundsAndTitles)
     for (auto* panel : std::initializer_list<juce::Component*> { &lfo, &envelopes, &midi })
     {
         const auto image = render (*panel);
-        EXPECT_TRUE (channelsNear (image.getPixelAt (150, 14), Palette::panel, 0));
+        EXPECT_TRUE (channelsNear (image.getPixelAt (100, 14), Palette::panel, 0));
         EXPECT_GT (brightestIn (image, { 8, 8, 60, 16 }), Palette::panel.getBrightness() + 0.3f) << "title";
     }
 }

@@ -47,9 +47,9 @@ TEST (FormatParameterValue, EveryUnitAtItsBoundaries)
         { "outputGain",   6.0,       "6.0 dB" },
         { "drive",        12.0,      "12.0 dB" },
         { "driveGain",    -12.0,     minus + "12.0 dB" },
-        { "filterEnvAmount", 0.0,    "+0.0 dB" },
-        { "filterEnvAmount", 48.0,   "+48.0 dB" },
-        { "filterEnvAmount", -12.0,  minus + "12.0 dB" },
+        { "filterEnvAmount", 0.0,    "+0.0 st" },   // semitones
+        { "filterEnvAmount", 48.0,   "+48.0 st" },
+        { "filterEnvAmount", -12.0,  minus + "12.0 st" },
 
         // Cents, Hz of detune, degrees.
         { "osc2Detune",   0.0,       "0.0 " + cent },
@@ -219,7 +219,7 @@ TEST_F (ValueChipOnTree, PreferredWidthFitsCaptionAndValue)
 {
     ValueChip withCaption (processor.apvts, "filterCutoff", "Cutoff");
     const auto valueWidth = (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), "20.00 kHz"));
-    EXPECT_EQ (withCaption.preferredWidth(), textWidth (6, "Cutoff") + 16 + valueWidth + 2);
+    EXPECT_EQ (withCaption.preferredWidth(), 4 + textWidth (6, "Cutoff") + 4 + valueWidth + 4);
 
     ValueChip bare (processor.apvts, "filterCutoff", {});
     EXPECT_EQ (bare.preferredWidth(), 8 + valueWidth + 2);

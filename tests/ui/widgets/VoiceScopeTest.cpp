@@ -3,7 +3,7 @@
 // trace, spectrum and display gain while a note sounds, the selector, and the
 // painted picture.
 
-#include "WidgetTestSupport.h"
+#include "VisualiserTestSupport.h"
 #include "support/Screenshots.h"
 
 #include "engine/Waveshapes.h"
@@ -225,6 +225,53 @@ TEST_F (VoiceScopeTest, WaveThatNeverDipsIsDrawnFromSampleZero)
 
     ASSERT_TRUE (scope.showingComputed);
     EXPECT_EQ (scope.triggerIndex, 0);
+}
+
+// While nothing plays the computed picture stands still: once its spectrum
+// has come to rest a tick neither recomputes nor repaints, quiet reads of the
+// FIFO included; a change of what the picture shows wakes it up again.
+TEST_F (VoiceScopeTest, AnIdlePictureStandsStillUntilItsInputsChange)
+{
+    showOnScreen();
+    auto& repaints = RepaintCounter::attachTo (scope);
+    const auto settle = [&] { ticks (80); repaints.reset(); };
+
+    ticks (3);
+    ASSERT_TRUE (scope.showingComputed);
+    settle();
+
+    ticks (30);
+    feed (std::vector<float> (512, 0.0f));   // a host playing silence
+    ticks (30);
+    EXPECT_EQ (repaints.count, 0);
+
+    // A parameter the picture shows: recomputed and repainted at once, then at rest again.
+    const auto before = scope.samples[100];
+    setReal (processor, "osc1DcwDepth", 0.7f);
+    ticks (1);
+    EXPECT_EQ (repaints.count, 1);
+    EXPECT_NE (scope.samples[100], before);
+    ticks (5);
+    EXPECT_EQ (repaints.count, 6) << "the spectrum moves towards the new picture";
+
+    settle();
+    ticks (10);
+    EXPECT_EQ (repaints.count, 0);
+
+    // A parameter it does not show changes nothing.
+    setReal (processor, "filterCutoff", 500.0f);
+    ticks (10);
+    EXPECT_EQ (repaints.count, 0);
+
+    // The selector: repainted by the press, and the spectrum follows on the ticks.
+    const auto x0 = (float) scope.selectorX();
+    const juce::Point<float> osc2 (x0 + 60.0f, 20.0f);
+    scope.mouseDown (mouseEvent (scope, osc2, osc2));
+    EXPECT_EQ (scope.mode, 1);
+    EXPECT_GE (repaints.count, 1);
+    repaints.reset();
+    ticks (2);
+    EXPECT_EQ (repaints.count, 2);
 }
 
 TEST_F (VoiceScopeTest, HiddenScopeDrainsTheFifoButComputesNothing)

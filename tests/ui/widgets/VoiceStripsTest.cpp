@@ -38,38 +38,44 @@ namespace
 } // namespace
 
 //==============================================================================
-TEST_F (VoiceStripsTest, NoiseStripLayoutLeavesTheRoutingBarNoRoom)
+// At the page's 280 x 52 the knob sits at the left, the title and the colour
+// drop-down share the top row, the routing bar and the level chip the bottom
+// row: every control is visible, none covers another, and a press on each
+// reaches that control.
+TEST_F (VoiceStripsTest, NoiseStripControlsAreAllVisibleAndReachable)
 {
-    const auto dw = juce::jmax (96, noise.colourDropdown->preferredWidth());
-    const auto cw = juce::jmax (76, noise.levelChip->preferredWidth());
-    ASSERT_LE (dw + cw, 192) << "the chip fits beside the drop-down";
-
-    // Title 8..64, gap, drop-down from 72; chip at the right end of what the
-    // drop-down left; the knob 8 to the chip's left; the bar gets no width.
-    EXPECT_EQ (noise.colourDropdown->getBounds(), Bounds (72, 16, dw, 20));
-    EXPECT_EQ (noise.levelChip->getBounds(), Bounds (272 - cw, 16, cw, 20));
-    EXPECT_EQ (noise.levelKnob->getBounds(), Bounds (272 - cw - 8 - 40, 6, 40, 40));
-    EXPECT_EQ (noise.routingBar->getWidth(), 0);
-    EXPECT_EQ (noise.routingBar->getY(), 18);
-    EXPECT_EQ (noise.routingBar->getHeight(), 16);
-
-    if (dw == 96 && cw == 76)
+    for (const auto width : { 280, 500 })
     {
-        EXPECT_EQ (noise.levelChip->getBounds(), Bounds (196, 16, 76, 20));
-        EXPECT_EQ (noise.levelKnob->getX(), 148);   // inside the drop-down's span
+        SCOPED_TRACE (width);
+        noise.setSize (width, 52);
+        noise.setVisible (true);   // a hidden component hands out no presses
+        const auto dw = juce::jmax (96, noise.colourDropdown->preferredWidth());
+        const auto cw = juce::jmax (76, noise.levelChip->preferredWidth());
+        const auto right = width - 8;
+
+        EXPECT_EQ (noise.levelKnob->getBounds(), Bounds (8, 6, 40, 40));
+        EXPECT_EQ (noise.colourDropdown->getBounds(), Bounds (right - dw, 4, dw, 20));
+        EXPECT_EQ (noise.levelChip->getBounds(), Bounds (right - cw, 28, cw, 20));
+        EXPECT_EQ (noise.routingBar->getBounds(), Bounds (56, 30, right - cw - 8 - 56, 16));
+        EXPECT_GE (noise.routingBar->getWidth(), 96) << "room to set the routing";
+
+        const juce::Component* controls[] { noise.levelKnob.get(), noise.colourDropdown.get(),
+                                            noise.levelChip.get(), noise.routingBar.get() };
+
+        for (auto* a : controls)
+        {
+            EXPECT_TRUE (noise.getLocalBounds().contains (a->getBounds()));
+
+            for (auto* b : controls)
+                EXPECT_TRUE (a == b || ! a->getBounds().intersects (b->getBounds())) << a->getTitle() << " / " << b->getTitle();
+        }
+
+        // The drop-down's arrow, the knob's dial and the bar's middle each take their own press.
+        const auto arrow = juce::Point<int> (noise.colourDropdown->getRight() - 14, noise.colourDropdown->getBounds().getCentreY());
+        EXPECT_TRUE (noise.colourDropdown->isParentOf (noise.getComponentAt (arrow)) || noise.getComponentAt (arrow) == noise.colourDropdown.get());
+        EXPECT_EQ (noise.getComponentAt (noise.levelKnob->getBounds().getCentre()), noise.levelKnob.get());
+        EXPECT_EQ (noise.getComponentAt (noise.routingBar->getBounds().getCentre()), noise.routingBar.get());
     }
-}
-
-TEST_F (VoiceStripsTest, NoiseStripOnAWidePanelGivesTheRestToTheBar)
-{
-    noise.setSize (500, 52);
-    const auto dw = juce::jmax (96, noise.colourDropdown->preferredWidth());
-    const auto cw = juce::jmax (76, noise.levelChip->preferredWidth());
-    const auto barX = 72 + dw + 8;
-
-    EXPECT_EQ (noise.levelChip->getBounds(), Bounds (492 - cw, 16, cw, 20));
-    EXPECT_EQ (noise.levelKnob->getBounds(), Bounds (492 - cw - 8 - 40, 6, 40, 40));
-    EXPECT_EQ (noise.routingBar->getBounds(), Bounds (barX, 18, 492 - cw - 8 - 48 - barX, 16));
 }
 
 TEST_F (VoiceStripsTest, SubStripLayout)
@@ -127,8 +133,7 @@ TEST_F (VoiceStripsTest, StripControlsAndTheirParameters)
 
 TEST_F (VoiceStripsTest, RoutingBarWritesWhereItIsClickedAndFollowsTheParameter)
 {
-    noise.setSize (600, 52);   // wide enough for a bar
-    auto& bar = *noise.routingBar;
+    auto& bar = *noise.routingBar;   // at the page's 280 x 52
     ASSERT_GT (bar.getWidth(), 0);
 
     const auto quarter = juce::Point<float> ((float) bar.getWidth() / 4.0f, 8.0f);

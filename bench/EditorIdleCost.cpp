@@ -1,0 +1,269 @@
+// What the editor costs while nothing plays. Loads a VST3 bundle through
+// JUCE's VST3 hosting, as a host does; feeds the processor silent blocks in
+// real time from an audio thread (no notes: nothing playing); opens the
+// editor in a window on the display; and reports the CPU time the whole
+// process used over a stretch of wall time, at each display scale (the host
+// sizes the editor to that scale's size).
+//
+// Usage: VorlapsEditorIdleCost path/to/Vorlaps.vst3 [seconds per scale, default 10] [--no-audio]
+// Run it under a virtual display with a fresh HOME: bench/editor-idle-cost.sh does.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Scale
+{
+    double factor;
+    int width, height;
+};
+
+constexpr Scale scales[] { { 0.75, 825, 510 }, { 1.0, 1100, 680 }, { 1.25, 1375, 850 }, { 1.5, 1650, 1020 } };
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// The measurement at each scale, run from the message loop: the loop then
+// runs as an application's does, blocked until a message comes (JUCE's
+// runDispatchLoopUntil polls every millisecond instead, which would add a
+// cost of its own to what is measured).
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    explicit EditorWindow (juce::AudioProcessorEditor& editor)
+        : DocumentWindow ("Vorlaps idle cost", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (0, 0);
+        setVisible (true);
+    }
+};
+
+class Measurement
+{
+public:
+    Measurement (juce::AudioProcessor& p, double s) : plugin (p), seconds (s) {}
+
+    ~Measurement()
+    {
+        window.reset();
+
+        if (editor != nullptr)
+            plugin.editorBeingDeleted (editor.get());
+    }
+
+    // First the process with the editor closed, for reference; then the editor
+    // open at each scale.
+    void start()
+    {
+        after (1.0, [this]
+        {
+            measure ("editor closed", [this] { openEditor(); });
+        });
+    }
+
+private:
+    static void after (double delaySeconds, std::function<void()> step)
+    {
+        juce::Timer::callAfterDelay (juce::roundToInt (delaySeconds * 1000.0), std::move (step));
+    }
+
+    // CPU time over `seconds` of wall time, printed; then the next step.
+    void measure (juce::String what, std::function<void()> then)
+    {
+        const auto cpuBefore = processCpuSeconds();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+
+        after (seconds, [=]
+        {
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+            const auto cpu = processCpuSeconds() - cpuBefore;
+            std::printf ("%-28s %5.1f %% of one core\n", (what + ":").toRawUTF8(), 100.0 * cpu / wall);
+            std::fflush (stdout);
+            then();
+        });
+    }
+
+    void openEditor()
+    {
+        editor.reset (plugin.createEditorIfNeeded());
+
+        if (editor == nullptr)
+        {
+            std::fprintf (stderr, "the plug-in made no editor\n");
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+
+        window = std::make_unique<EditorWindow> (*editor);
+        nextScale();
+    }
+
+    void nextScale()
+    {
+        if (index == std::size (scales))
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+
+        const auto& scale = scales[index++];
+        editor->setSize (scale.width, scale.height);
+
+        // Settle (layout, first paints), then measure.
+        after (2.0, [this, &scale]
+        {
+            const auto what = juce::String::formatted ("scale %.2f (%d x %d)", scale.factor, editor->getWidth(), editor->getHeight());
+            measure (what, [this] { nextScale(); });
+        });
+    }
+
+    juce::AudioProcessor& plugin;
+    double seconds;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    size_t index = 0;
+};
+
+// Silent blocks at the pace of real time, as a host's audio callback gives them.
+class SilentAudio
+{
+public:
+    explicit SilentAudio (juce::AudioProcessor& p) : processor (p)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~SilentAudio()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double> (blockSize / sampleRate);
+        auto next = std::chrono::steady_clock::now();
+
+        while (running)
+        {
+            buffer.clear();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+// A process that is no JUCE application meets Xlib's default error handler,
+// which ends it on the first error; on a bare X server (no window manager)
+// JUCE's window set-up causes one. Errors are let pass, as JUCE does for its
+// own applications.
+void tolerateX11Errors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [seconds] [--no-audio]\n";
+        return 2;
+    }
+
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    double seconds = 10.0;
+    bool withAudio = true;
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+
+        if (arg == "--no-audio")
+            withAudio = false;
+        else if (arg.getDoubleValue() > 0.0)
+            seconds = arg.getDoubleValue();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    tolerateX11Errors();
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.size() != 1)
+    {
+        std::cerr << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size() << "\n";
+        return 1;
+    }
+
+    juce::String error;
+    auto plugin = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+
+    if (plugin == nullptr)
+    {
+        std::cerr << "could not load the plug-in: " << error << "\n";
+        return 1;
+    }
+
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    {
+        std::unique_ptr<SilentAudio> audio;
+
+        if (withAudio)
+            audio = std::make_unique<SilentAudio> (*plugin);
+
+        std::printf ("idle cost over %.0f s each, %s\n", seconds,
+                     withAudio ? "silent blocks of 512 at 48 kHz playing" : "no audio");
+
+        Measurement measurement (*plugin, seconds);
+        measurement.start();
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    return 0;
+}
