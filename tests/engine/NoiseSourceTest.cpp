@@ -136,8 +136,8 @@ TEST (NoiseSource, BrownStaysWithinItsBoundsOverALongRun)
         ASSERT_LE (v, 3.5f);
         ASSERT_GE (noise.brown, -1.0f);
         ASSERT_LE (noise.brown, 1.0f);
-        hitTop = hitTop || v == 3.5f;
-        hitBottom = hitBottom || v == -3.5f;
+        hitTop = hitTop || std::abs (v - 3.5f) < 1.0e-6f;
+        hitBottom = hitBottom || std::abs (v + 3.5f) < 1.0e-6f;
     }
     EXPECT_TRUE (hitTop);
     EXPECT_TRUE (hitBottom);

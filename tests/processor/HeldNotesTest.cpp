@@ -60,7 +60,9 @@ TEST (HeldNotes, EdgeCases)
             const auto a = s.on ? held.noteOn (s.note, 1.0f, false) : held.noteOff (s.note, s.sounding);
             EXPECT_EQ (a.kind, s.expect);
             if (s.expect != Kind::release)
+            {
                 EXPECT_EQ (a.note, s.expectNote);
+            }
         }
     }
 }

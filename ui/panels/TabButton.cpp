@@ -7,11 +7,11 @@
 namespace vorlaps::ui::widgets
 {
 
-TabButton::TabButton (const juce::String& text)
-    : juce::Button (text)
+TabButton::TabButton (const juce::String& label)
+    : juce::Button (label)
 {
-    setButtonText (text);
-    setTitle (text);
+    setButtonText (label);
+    setTitle (label);
     setClickingTogglesState (true);
     setSize (96, 56);
     setWantsKeyboardFocus (true);

@@ -9,7 +9,7 @@ namespace vorlaps::ui::widgets
 class TabButton : public juce::Button
 {
 public:
-    explicit TabButton (const juce::String& text);
+    explicit TabButton (const juce::String& label);
     ~TabButton() override = default;
 
 protected:
