@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Crossfade.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -97,8 +99,7 @@ struct VoiceFilter
         clearLowPass(state);
         clearPhase();
 
-        const double samples = std::min(std::trunc(sampleRate * 0.005 + 0.5), 1.0e9);
-        crossfadeLength = std::max(1, static_cast<int>(samples));
+        crossfadeLength = Crossfade::lengthFor(sampleRate);
         crossfadeCounter = 0;
     }
 
@@ -220,9 +221,8 @@ struct VoiceFilter
         const float newer = processModel(model, x);
         const float older = processModel(previousModel, x);
         crossfadeCounter = c - 1;
-        const float t = (1.0f - static_cast<float>(c) / static_cast<float>(std::max(1, crossfadeLength)))
-                        * (std::numbers::pi_v<float> * 0.5f);
-        return std::cos(t) * older + std::sin(t) * newer;
+        const auto fade = Crossfade::gains(c, crossfadeLength);
+        return fade.outgoing * older + fade.incoming * newer;
     }
 
     // One sample through one model, advancing only that model's state. A model
