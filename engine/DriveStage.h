@@ -23,6 +23,11 @@ struct DriveStage
     int crossfadeLength = 1;    // samples
     int crossfadeCounter = 0;   // samples of the running crossfade left, 0 when none
 
+    // The fold's last cosine: at a steady input gain this sample's cos(k·x) is the next
+    // sample's cos(k·previous input), so each is worked out once.
+    mutable float foldCosineArgument = 0.0f;
+    mutable float foldCosineValue = 1.0f;
+
     static constexpr float maxDriveDb = 24.0f;
 
     // sampleRate is the rate process() is called at (the engine's doubled rate).
@@ -116,7 +121,7 @@ struct DriveStage
                 const float b = k * previousInput;
                 if (std::abs(a - b) < 0.0001f)
                     return 0.7f * std::sin(a);
-                return 0.7f * (std::cos(b) - std::cos(a)) / (a - b);
+                return 0.7f * (foldCosine(b) - foldCosine(a)) / (a - b);
             }
 
             default:
@@ -143,6 +148,16 @@ struct DriveStage
     }
 
 private:
+    float foldCosine(float argument) const noexcept
+    {
+        if (! (std::bit_cast<std::uint32_t>(argument) == std::bit_cast<std::uint32_t>(foldCosineArgument)))
+        {
+            foldCosineArgument = argument;
+            foldCosineValue = std::cos(argument);
+        }
+        return foldCosineValue;
+    }
+
     static float clampDriveDb(float db) noexcept
     {
         // Written so that NaN lands on 0 dB.

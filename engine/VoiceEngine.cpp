@@ -145,8 +145,10 @@ VoiceEngine::VoiceEngine (juce::AudioProcessorValueTreeState& state)
     : parameters (state),
       oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
 {
-    // The wave gains are built here, so that the audio thread never builds them.
+    // The wave gains and the phase filter's stage ratios are built here, so that the audio
+    // thread never builds them.
     waveshapeGains();
+    VoiceFilter::stageRatiosForSpanOf4();
 }
 
 int VoiceEngine::latencySamples() const noexcept
@@ -232,6 +234,12 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     declickCounter = 0;
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
         workBuffer.setSize (2, capacity);
+
+    // The voice is made at the doubled rate, straight into the oversampler's own buffer: its
+    // upsampling filters would only ever filter silence, so they run once here, on silence, to
+    // hand out that buffer, and never again. Only the way down filters.
+    workBuffer.clear();
+    oversampled = oversampling.processSamplesUp (juce::dsp::AudioBlock<float> (workBuffer));
     renderCapacity = capacity;
 
     cacheParameters();
@@ -752,11 +760,8 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 {
     const BlockSettings block = beginBlock();
 
-    // The oversampled work area: the voice is written into the oversampler's own buffer and
-    // brought back down at the end.
-    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) numSamples);
-    work.clear();
-    auto upsampled = oversampling.processSamplesUp (work);
+    // The oversampled work area: the oversampler's own buffer, brought back down at the end.
+    auto upsampled = oversampled.getSubBlock (0, 2 * (size_t) numSamples);
     upsampled.clear();
     float* const upLeft = upsampled.getChannelPointer (0);
     float* const upRight = upsampled.getChannelPointer (1);
@@ -780,6 +785,7 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     else
         sidesMatch = false;
 
+    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) numSamples);
     oversampling.processSamplesDown (work);
     writeOutput (buffer, startSample, numSamples);
 }

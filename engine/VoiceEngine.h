@@ -203,6 +203,7 @@ struct VoiceEngine
     Lfo lfo;
 
     juce::dsp::Oversampling<float> oversampling;
+    juce::dsp::AudioBlock<float> oversampled; // the oversampler's buffer, two channels at twice the capacity
 
     std::array<juce::SmoothedValue<float>, (size_t) Smooth::count> smoothers;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother;

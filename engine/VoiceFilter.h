@@ -124,15 +124,41 @@ struct VoiceFilter
         const float lowest = c / 2.0f;
         const float span = 2.0f * c / std::max(1.0f, lowest);
 
+        // The span is 4 for every cutoff the clamp lets through; its powers are then a table.
+        const bool usual = std::equal_to<float>()(span, 4.0f);
+        const auto& usualRatios = stageRatiosForSpanOf4();
+
         PhaseCoefficients result;
         result.cutoff = c;
         for (int i = 0; i < numAllpassStages; ++i)
         {
-            const float f = clampCutoff(lowest * std::pow(span, 0.2f * static_cast<float>(i)), fs);
+            const float ratio = usual ? usualRatios[static_cast<std::size_t>(i)] : stageRatio(span, i);
+            const float f = clampCutoff(lowest * ratio, fs);
             const float t = std::tan(std::numbers::pi_v<float> * f / fs);
             result.allpass[static_cast<std::size_t>(i)] = (1.0f - t) / (1.0f + t);
         }
         return result;
+    }
+
+    // The frequency ratio of allpass stage i to the lowest one.
+    static float stageRatio(float span, int i) noexcept
+    {
+        return std::pow(span, 0.2f * static_cast<float>(i));
+    }
+
+    static const std::array<float, numAllpassStages>& stageRatiosForSpanOf4() noexcept
+    {
+        static const std::array<float, numAllpassStages> ratios = []() noexcept
+        {
+            // Read at run time, so that the table holds what stageRatio() gives, not a
+            // compile-time power that may round differently.
+            volatile float four = 4.0f;
+            std::array<float, numAllpassStages> r {};
+            for (int i = 0; i < numAllpassStages; ++i)
+                r[static_cast<std::size_t>(i)] = stageRatio(four, i);
+            return r;
+        }();
+        return ratios;
     }
 
     void setLowPassCoefficients(const LowPassCoefficients& c) noexcept
