@@ -38,6 +38,7 @@ struct PdOscillator
     std::uint64_t driftState = 24301;         // state of the 48-bit linear congruential drift generator
     float driftSmoothed = 0.0f;               // the low-passed drift value, about -1..1
     float driftCoefficient = 0.0f;            // one-pole coefficient of the drift smoothing
+    float driftGain = 1.0f;                   // makes up for the noise the smoothing takes away
     float driftAmount = 0.0f;                 // 0..1, 1 = up to +-15 cents
     float pulseWidth = 0.5f;                  // high fraction of the "pwm" pulse (engine keeps 0.05..0.95)
     PdOscillator* syncMaster = nullptr;       // partner whose wraps reset this one; not owned
@@ -58,9 +59,19 @@ struct PdOscillator
         driftSmoothed = 0.0f;
         if (rate > 0.0) // juce::ADSR asserts on a rate that is not positive
             dcwEnvelope.setSampleRate(rate);
-        driftCoefficient = rate > 0.0 ? clampf(1.8849558f * invSampleRate, 0.0f, 1.0f) : 0.0f; // 2*pi*0.3 Hz
+        setDriftSmoothing(rate > 0.0 ? clampf(1.8849558f * invSampleRate, 0.0f, 1.0f) : 0.0f); // 2*pi*0.3 Hz
         wrapped = false;
         wrapFraction = 0.0f;
+    }
+
+    // The one-pole coefficient of the drift smoothing, and the gain that brings the smoothed
+    // noise back to the spread of the raw noise (-1..1): a one-pole with coefficient c passes
+    // c / (2 - c) of white noise's power, so at 0.3 Hz it would leave the drift at a few
+    // thousandths, far below a cent.
+    void setDriftSmoothing(float coefficient) noexcept
+    {
+        driftCoefficient = coefficient;
+        driftGain = coefficient > 0.0f ? std::sqrt((2.0f - coefficient) / coefficient) : 1.0f;
     }
 
     float render() noexcept
@@ -73,8 +84,9 @@ struct PdOscillator
             float u = static_cast<float>(bits) * 2.3283064365386963e-10f; // 2^-32
             if (u > 0.99999988f)
                 u = 0.99999988f;
-            driftSmoothed += (2.0f * u - 1.0f - driftSmoothed) * driftCoefficient;
-            increment = std::pow(2.0f, driftAmount * driftSmoothed * 15.0f / 1200.0f) * frequency * invSampleRate;
+            driftSmoothed += ((2.0f * u - 1.0f) * driftGain - driftSmoothed) * driftCoefficient;
+            const float drift = clampf(driftSmoothed, -1.0f, 1.0f); // up to 15 cents either way
+            increment = std::pow(2.0f, driftAmount * drift * 15.0f / 1200.0f) * frequency * invSampleRate;
         }
         else
         {
@@ -112,7 +124,8 @@ struct PdOscillator
             float q = p - w;
             if (q < 0.0f)
                 q += 1.0f;
-            value = (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + 2.0f * polyBlep(p, dt) - 2.0f * polyBlep(q, dt);
+            // Each edge is a step of 2, which is the step polyBlep corrects.
+            value = (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + polyBlep(p, dt) - polyBlep(q, dt);
         }
         else
         {

@@ -766,6 +766,10 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     float* const upLeft = upsampled.getChannelPointer (0);
     float* const upRight = upsampled.getChannelPointer (1);
 
+    // The samples rendered: the call ends early at the sample where the amplitude envelope falls
+    // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
+    int rendered = numSamples;
+
     for (int j = 0; j < numSamples; ++j)
     {
         const StepSettings step = controlStep (block, j);
@@ -778,6 +782,12 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
             else
                 renderOversampledStep<false> (step, upLeft[index], upRight[index]);
         }
+
+        if (! ampEnvelope.isActive())
+        {
+            rendered = j + 1;
+            break;
+        }
     }
 
     if (block.mirrored)
@@ -785,9 +795,9 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     else
         sidesMatch = false;
 
-    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) numSamples);
+    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) rendered);
     oversampling.processSamplesDown (work);
-    writeOutput (buffer, startSample, numSamples);
+    writeOutput (buffer, startSample, rendered);
 }
 
 VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept

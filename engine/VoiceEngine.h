@@ -40,8 +40,10 @@ struct VoiceEngine
     int latencySamples() const noexcept;
 
     // Adds numSamples samples of the voice into the buffer from startSample on. Does nothing
-    // (and moves no state) while the amplitude envelope is idle or the buffer has no channels.
-    // A stretch longer than prepare's maximum block size is rendered in several passes.
+    // (and moves no state) while the amplitude envelope is idle or the buffer has no channels,
+    // and stops at the sample where the envelope falls idle, so that the sound does not depend on
+    // where the host's blocks end. A stretch longer than prepare's maximum block size is rendered
+    // in several passes.
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
     void noteOn (int note, float newVelocity, bool legato) noexcept;

@@ -166,9 +166,11 @@ TEST(PdOscillatorDrift, GeneratorIsDrand48)
 
     const std::uint64_t state = lcgNext(lcgNext(24301));
     const float u = static_cast<float>(static_cast<std::uint32_t>(lcgNext(24301) >> 16)) * 0x1p-32f;
-    const float firstSmoothed = (2.0f * u - 1.0f) * osc.driftCoefficient;
+    // The noise is scaled up by the gain that the smoothing takes away.
+    const float gain = std::sqrt((2.0f - osc.driftCoefficient) / osc.driftCoefficient);
+    const float firstSmoothed = (2.0f * u - 1.0f) * gain * osc.driftCoefficient;
     const float u2 = static_cast<float>(static_cast<std::uint32_t>(state >> 16)) * 0x1p-32f;
-    EXPECT_FLOAT_EQ(osc.driftSmoothed, firstSmoothed + (2.0f * u2 - 1.0f - firstSmoothed) * osc.driftCoefficient);
+    EXPECT_FLOAT_EQ(osc.driftSmoothed, firstSmoothed + ((2.0f * u2 - 1.0f) * gain - firstSmoothed) * osc.driftCoefficient);
 }
 
 TEST(PdOscillatorDrift, SameSeedGivesTheSameDriftOnceRaised)
@@ -196,7 +198,7 @@ TEST(PdOscillatorDrift, FullDriftStaysWithinFifteenCents)
     PdOscillator osc = prepared(88200.0);
     osc.frequency = 440.0f;
     osc.driftAmount = 1.0f;
-    osc.driftCoefficient = 1.0f; // unsmoothed, so the drift value sweeps its whole range
+    osc.setDriftSmoothing(1.0f); // unsmoothed, so the drift value sweeps its whole range
     const float nominal = 440.0f * osc.invSampleRate;
     float lowest = 2.0f;
     float highest = 0.0f;
@@ -227,12 +229,43 @@ TEST(PdOscillatorDrift, FullDriftStaysWithinFifteenCents)
     }
 }
 
+// With the smoothing the oscillator is prepared with, full drift moves a held note by several
+// cents over 20 s, in either direction, and never beyond 15 cents; no drift leaves it exact. Each
+// of the four seeds the voice gives its oscillators.
+TEST(PdOscillatorDrift, FullDriftWandersAudiblyWithinFifteenCents)
+{
+    constexpr double rate = 96000.0;
+    for (const std::uint64_t seed : { 0xA1A1A1A1ULL, 0xA2A2A2A2ULL, 0xB1B1B1B1ULL, 0xB2B2B2B2ULL })
+    {
+        SCOPED_TRACE(seed);
+        PdOscillator osc = prepared(rate);
+        PdOscillator still = prepared(rate);
+        osc.driftState = still.driftState = seed;
+        osc.frequency = still.frequency = 261.6256f;
+        osc.driftAmount = 1.0f;
+        const float nominal = osc.frequency * osc.invSampleRate;
+
+        float lowest = 0.0f, highest = 0.0f;
+        for (int i = 0; i < (int) (20.0 * rate); ++i)
+        {
+            osc.render();
+            still.render();
+            const float cents = 1200.0f * std::log2(osc.increment / nominal);
+            ASSERT_LE(std::fabs(cents), 15.0f + 1e-3f) << i;
+            ASSERT_EQ(still.increment, nominal) << i;
+            lowest = std::min(lowest, cents);
+            highest = std::max(highest, cents);
+        }
+        EXPECT_GE(highest - lowest, 5.0f);
+    }
+}
+
 TEST(PdOscillatorDrift, GeneratorOutputIsCappedBelowOne)
 {
     PdOscillator osc = prepared(88200.0);
     osc.frequency = 100.0f;
     osc.driftAmount = 1.0f;
-    osc.driftCoefficient = 1.0f;
+    osc.setDriftSmoothing(1.0f);
 
     const std::uint64_t top = (std::uint64_t(0xFFFFFFFFu) << 16) | 0xFFFFu; // bits 16..47 all set
     osc.driftState = lcgPrevious(top);
@@ -423,7 +456,9 @@ TEST(PdOscillatorPwm, WidthQuarterSubtractsTheOffset)
     EXPECT_FLOAT_EQ(osc.render(), -3.0f);
 }
 
-TEST(PdOscillatorPwm, EdgesCarryDoubledPolyBlepTerms)
+// Each edge is a step of 2, which one PolyBLEP term corrects: the value meets the middle of the
+// step (0) at the edge, and half a step either side it is a quarter of the way back from the level.
+TEST(PdOscillatorPwm, EdgesCarryOnePolyBlepTermEach)
 {
     PdOscillator osc = prepared(96000.0);
     osc.wave = 8;
@@ -431,17 +466,20 @@ TEST(PdOscillatorPwm, EdgesCarryDoubledPolyBlepTerms)
 
     osc.phase = 0.01f; // half a step after the rising edge at 0
     float value = osc.render();
-    EXPECT_NEAR(value, 1.0f + 2.0f * polyBlep(0.01f, osc.increment), 1e-5f);
-    EXPECT_NEAR(value, 0.5f, 1e-4f);
+    EXPECT_NEAR(value, 1.0f + polyBlep(0.01f, osc.increment), 1e-5f);
+    EXPECT_NEAR(value, 0.75f, 1e-4f);
 
     osc.phase = 0.51f; // half a step after the falling edge at the width
     value = osc.render();
-    EXPECT_NEAR(value, -1.0f - 2.0f * polyBlep(0.01f, osc.increment), 1e-4f);
-    EXPECT_NEAR(value, -0.5f, 1e-4f);
+    EXPECT_NEAR(value, -1.0f - polyBlep(0.01f, osc.increment), 1e-4f);
+    EXPECT_NEAR(value, -0.75f, 1e-4f);
 
     osc.phase = 0.99f; // half a step before the rising edge
     value = osc.render();
-    EXPECT_NEAR(value, -1.0f + 2.0f * 0.25f, 1e-4f);
+    EXPECT_NEAR(value, -1.0f + 0.25f, 1e-4f);
+
+    osc.phase = 1.0e-7f; // right at the rising edge: the middle of the step
+    EXPECT_NEAR(osc.render(), 0.0f, 1e-4f);
 }
 
 //==============================================================================
@@ -555,7 +593,7 @@ TEST(PdOscillatorSync, ZeroStepSyncRenderAppliesAnEarlierPendingCorrection)
     EXPECT_NEAR(slave.phase, 1.5f * slave.increment, 1e-6f); // it did reset
     // Only the pwm's own edge term at the new phase; the earlier correction, lying a whole step
     // or more back, adds nothing, and it is used up.
-    EXPECT_NEAR(value, 1.0f + 2.0f * polyBlep(0.5f * slave.increment, slave.increment), 1e-5f);
+    EXPECT_NEAR(value, 1.0f + polyBlep(0.5f * slave.increment, slave.increment), 1e-5f);
     EXPECT_EQ(slave.pendingSyncStep, 0.0f);
 }
 
@@ -667,7 +705,7 @@ TEST(PdOscillatorSync, SyncChangesTheSound)
     for (int i = 0; i < 96000; ++i)
     {
         master.render();
-        differing += slave.render() != free.render() ? 1 : 0;
+        differing += juce::exactlyEqual(slave.render(), free.render()) ? 0 : 1;
     }
     EXPECT_GT(differing, 48000);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,19 @@ protected:
     static Stereo renderOn (VorlapsAudioProcessor& p, int numSamples, const std::vector<Event>& events = {},
                             int hostBlock = blockSize)
     {
+        return renderInBlocks (p, numSamples, events, hostBlock, [hostBlock] { return hostBlock; });
+    }
+
+    // The same with the host blocks given one by one by nextBlock (each at most maxBlock).
+    template <typename NextBlock>
+    static Stereo renderInBlocks (VorlapsAudioProcessor& p, int numSamples, const std::vector<Event>& events,
+                                  int maxBlock, NextBlock&& nextBlock)
+    {
         Stereo out;
-        juce::AudioBuffer<float> buffer (2, hostBlock);
-        for (int start = 0; start < numSamples; start += hostBlock)
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        for (int start = 0, n = 0; start < numSamples; start += n)
         {
-            const int n = std::min (hostBlock, numSamples - start);
+            n = std::min (nextBlock(), numSamples - start);
             buffer.setSize (2, n, false, false, true);
             juce::MidiBuffer midi;
             for (const auto& e : events)
@@ -311,8 +320,8 @@ TEST_P (Releases, LastTheReleaseTimeFromTheLevelAtNoteOffAndEndInSilence)
     const int noteOff = seconds (c.noteOffAt);
     auto out = render (noteOff, { on (0, 57) });
 
-    // The release in small host blocks: the voice stops rendering at the first block after its
-    // envelope has ended, so the last sound marks the end of the release to within a block.
+    // The release in small host blocks: the voice stops at the sample where its envelope ends,
+    // wherever the blocks end, so the last sound marks the end of the release.
     constexpr int smallBlock = 8;
     auto append = [&out] (const Stereo& more)
     {
@@ -326,8 +335,8 @@ TEST_P (Releases, LastTheReleaseTimeFromTheLevelAtNoteOffAndEndInSilence)
 
     EXPECT_FALSE (processor.engine.ampEnvelope.isActive());
     const int releaseLength = out.lastSound() - noteOff;
-    EXPECT_GE (releaseLength, (int) (release * rate) - 2);
-    EXPECT_LE (releaseLength, (int) (release * rate) + smallBlock + 2);
+    EXPECT_GE (releaseLength, (int) (release * rate) - 4);
+    EXPECT_LE (releaseLength, (int) (release * rate) + 2);
 
     // No jump at the note-off: the first 5 ms of the release are as loud as the 5 ms before.
     const float before = out.peak (noteOff - seconds (0.005), noteOff);
@@ -463,6 +472,80 @@ TEST_F (VoiceTest, SplittingABlockAtEventsChangesNothingWhenNothingElseChanges)
     EXPECT_EQ (whole.right, pieces.right);
 }
 
+// The host's block size must not be heard: the same notes at the same sample positions, cut into
+// 512-sample blocks or into blocks of random sizes, give the same output. Notes 2000 to 22000
+// samples apart, some overlapping the next (legato in the busy patch), some released before it.
+struct Setting
+{
+    const char* id;
+    float value;
+};
+
+struct BlockSizeCase
+{
+    const char* name;
+    std::vector<Setting> settings;
+};
+
+std::ostream& operator<< (std::ostream& out, const BlockSizeCase& c) { return out << c.name; }
+
+class HostBlockSize : public VoiceTest, public ::testing::WithParamInterface<BlockSizeCase> {};
+
+TEST_P (HostBlockSize, DoesNotChangeTheSound)
+{
+    constexpr int longest = 4096;
+    VorlapsAudioProcessor randomBlocks;
+    randomBlocks.prepareToPlay (rate, longest);
+    for (const auto& s : GetParam().settings)
+    {
+        set (s.id, s.value);
+        setOn (randomBlocks, s.id, s.value);
+    }
+
+    std::mt19937 rng (20261212);
+    std::uniform_int_distribution<int> gap (2000, 22000), note (36, 83), velocity (1, 127), blockSizes (1, longest);
+    std::uniform_real_distribution<double> held (0.2, 1.4); // of the gap to the next note
+    const int length = seconds (10.0);
+    std::vector<Event> events;
+    for (int t = 0; t < length;)
+    {
+        const int k = note (rng);
+        const int next = gap (rng);
+        events.push_back (on (t, k, velocity (rng)));
+        events.push_back (off (t + (int) (held (rng) * next), k));
+        t += next;
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.position < b.position; });
+
+    const auto even = render (length, events);
+    const auto random = renderInBlocks (randomBlocks, length, events, longest, [&] { return blockSizes (rng); });
+
+    ASSERT_GT (even.peak (0, length), 0.1f);
+    float worst = 0.0f;
+    int worstAt = -1;
+    for (size_t i = 0; i < even.left.size(); ++i)
+    {
+        const float d = std::max (std::abs (even.left[i] - random.left[i]), std::abs (even.right[i] - random.right[i]));
+        if (d > worst)
+        {
+            worst = d;
+            worstAt = (int) i;
+        }
+    }
+    EXPECT_LE (worst, 1.0e-6f) << "at sample " << worstAt;
+}
+
+INSTANTIATE_TEST_SUITE_P (Patches, HostBlockSize, ::testing::Values (
+    BlockSizeCase { "Init", {} },
+    BlockSizeCase { "Busy", { { "noiseLevel", -24.0f }, { "oscDrift", 0.7f }, { "phaseMode", 0.0f },
+                              { "stereoMode", 0.0f }, { "osc2Level", -3.0f }, { "osc2Detune", 40.0f },
+                              { "lfo1Rate", 3.0f }, { "lfo1Depth", 1.0f }, { "mod2Source", 5.0f },
+                              { "mod2Dest", 1.0f }, { "mod2Amount", 0.3f }, { "glideTime", 0.05f },
+                              { "legato", 1.0f }, { "drive", 12.0f }, { "filterCutoff", 900.0f },
+                              { "filterReso", 0.4f }, { "filterEnvAmount", 24.0f }, { "filterDecay", 0.3f },
+                              { "filterSustain", 0.3f }, { "ampRelease", 0.05f } } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
 // While both sides are identical the voice computes one and copies it; the result must be the
 // full computation's, also across a drive-position fade and when the sides part and meet again.
 TEST_F (VoiceTest, ComputingOneSideForBothSoundsLikeComputingBoth)
@@ -522,6 +605,198 @@ TEST_F (VoiceTest, ComputingOneSideForBothSoundsLikeComputingBoth)
     EXPECT_EQ (a.left, b.left);
     EXPECT_EQ (a.right, b.right);
 }
+
+//==============================================================================
+// Every modulation source and every destination moves the sound. Each case plays the same two
+// notes (velocity 100, the mod wheel and the pressure at half) with and without one slot, on a
+// patch in which the destination is heard (oscillator 2, the sub in "pd" mode and some noise are
+// up, the filter is down to 2.5 kHz), and compares the two renders.
+struct RouteCase
+{
+    const char* name;
+    float source;
+    float destination;
+    float amount;
+    std::vector<Setting> patch; // besides the common one
+};
+
+std::ostream& operator<< (std::ostream& out, const RouteCase& c) { return out << c.name; }
+
+class ModulationRoute : public VoiceTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P (ModulationRoute, ChangesTheSoundClearly)
+{
+    const auto& c = GetParam();
+    VorlapsAudioProcessor routed;
+    routed.prepareToPlay (rate, blockSize);
+
+    const Setting common[] { { "osc2Level", -3.0f }, { "subMode", 1.0f }, { "subLevel", -12.0f },
+                             { "noiseLevel", -30.0f }, { "filterCutoff", 2500.0f }, { "lfo1Depth", 0.5f } };
+    for (auto* p : { &processor, &routed })
+    {
+        for (const auto& s : common)
+            setOn (*p, s.id, s.value);
+        for (const auto& s : c.patch)
+            setOn (*p, s.id, s.value);
+    }
+    setOn (routed, "mod3Source", c.source);
+    setOn (routed, "mod3Dest", c.destination);
+    setOn (routed, "mod3Amount", c.amount);
+
+    // Two notes, so that "osc2 phase" (taken at a note-on) is heard too.
+    const std::vector<Event> events { { 0, juce::MidiMessage::controllerEvent (1, 1, 64) },
+                                      { 0, juce::MidiMessage::channelPressureChange (1, 64) },
+                                      on (0, 45, 100), on (seconds (0.4), 52, 100) };
+    const int length = seconds (0.8);
+    const auto plain = render (length, events);
+    const auto moved = renderOn (routed, length, events);
+
+    double signal = 0.0, difference = 0.0;
+    for (size_t i = 0; i < plain.left.size(); ++i)
+    {
+        signal += (double) plain.left[i] * plain.left[i] + (double) plain.right[i] * plain.right[i];
+        const double dl = moved.left[i] - plain.left[i], dr = moved.right[i] - plain.right[i];
+        difference += dl * dl + dr * dr;
+    }
+    ASSERT_GT (signal, 0.0);
+    const double changeDb = 10.0 * std::log10 (difference / signal);
+    RecordProperty ("changeDb", juce::String (changeDb, 1).toStdString());
+    EXPECT_GT (changeDb, -20.0) << "dB of the plain render's power";
+}
+
+// The LFO is heard through a slot of its own on the pitch where its rate or depth is the target.
+const Setting lfoOnPitch[] { { "mod2Source", 5.0f }, { "mod2Dest", 7.0f }, { "mod2Amount", 0.02f } };
+
+INSTANTIATE_TEST_SUITE_P (Sources, ModulationRoute, ::testing::Values (
+    RouteCase { "Velocity", 1.0f, 7.0f, 0.25f, {} },
+    RouteCase { "Key", 2.0f, 7.0f, 0.25f, {} },
+    RouteCase { "ModWheel", 3.0f, 7.0f, 0.25f, {} },
+    RouteCase { "Aftertouch", 4.0f, 7.0f, 0.25f, {} },
+    RouteCase { "Lfo1", 5.0f, 7.0f, 0.25f, {} },
+    RouteCase { "DcwEnvOsc1", 6.0f, 7.0f, 0.25f, {} },
+    RouteCase { "DcwEnvOsc2", 7.0f, 7.0f, 0.25f, {} }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+INSTANTIATE_TEST_SUITE_P (Destinations, ModulationRoute, ::testing::Values (
+    RouteCase { "Cutoff", 3.0f, 1.0f, 1.0f, {} },
+    RouteCase { "Drive", 3.0f, 2.0f, 1.0f, {} },
+    RouteCase { "Amp", 3.0f, 3.0f, 1.0f, {} },
+    RouteCase { "Osc1Dcw", 3.0f, 4.0f, 1.0f, {} },
+    RouteCase { "Osc2Dcw", 3.0f, 5.0f, 1.0f, {} },
+    RouteCase { "SubLevel", 3.0f, 6.0f, 1.0f, {} },
+    RouteCase { "Pitch", 3.0f, 7.0f, 1.0f, {} },
+    RouteCase { "Osc1Level", 3.0f, 8.0f, 1.0f, {} },
+    RouteCase { "Osc2Level", 3.0f, 9.0f, 1.0f, {} },
+    RouteCase { "Osc2Detune", 3.0f, 10.0f, 1.0f, {} },
+    RouteCase { "Osc2DetuneHz", 3.0f, 11.0f, 1.0f, { { "detuneMode", 1.0f } } },
+    RouteCase { "Osc2Phase", 3.0f, 12.0f, 1.0f, {} },
+    RouteCase { "SubDcw", 3.0f, 13.0f, 1.0f, { { "subLevel", -3.0f } } },
+    RouteCase { "Resonance", 3.0f, 14.0f, 1.0f, {} },
+    RouteCase { "FilterEnv", 3.0f, 15.0f, 1.0f, {} },
+    RouteCase { "Drift", 3.0f, 16.0f, 1.0f, {} },
+    RouteCase { "Lfo1Rate", 3.0f, 17.0f, 1.0f, { std::begin (lfoOnPitch), std::end (lfoOnPitch) } },
+    RouteCase { "Lfo1Depth", 3.0f, 18.0f, 1.0f, { { "lfo1Depth", 0.0f }, lfoOnPitch[0], lfoOnPitch[1], lfoOnPitch[2] } },
+    RouteCase { "Output", 3.0f, 19.0f, 1.0f, {} },
+    RouteCase { "NoiseLevel", 3.0f, 20.0f, 1.0f, { { "noiseRouting", 1.0f } } },
+    RouteCase { "Osc1Pw", 3.0f, 21.0f, 1.0f, { { "osc1Wave", 8.0f } } },
+    RouteCase { "Osc2Pw", 3.0f, 22.0f, 1.0f, { { "osc2Wave", 8.0f } } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+// The "pwm" wave is band-limited: the power of a held note that lies away from its harmonics (the
+// aliases) stays well under that of a naive pulse made at the same rate and brought down by the
+// same decimator.
+constexpr int spectrumOrder = 15;
+
+// Share of the power of 2^15 samples from `from` that lies away from the harmonics of f0, in dB
+// (Blackman-Harris window; a harmonic owns the bins within 8 of its own).
+double inharmonicDb (const std::vector<float>& x, int from, double f0, double sampleRate)
+{
+    constexpr int size = 1 << spectrumOrder;
+    juce::dsp::FFT fft (spectrumOrder);
+    std::vector<float> data (2 * size, 0.0f);
+    for (int i = 0; i < size; ++i)
+    {
+        const double t = 2.0 * juce::MathConstants<double>::pi * i / size;
+        const double w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2.0 * t) - 0.01168 * std::cos (3.0 * t);
+        data[(size_t) i] = (float) (x[(size_t) (from + i)] * w);
+    }
+    fft.performFrequencyOnlyForwardTransform (data.data(), true);
+
+    const double binHz = sampleRate / size;
+    double harmonic = 0.0, other = 0.0;
+    for (int k = 1; k <= size / 2; ++k)
+    {
+        const double h = k * binHz / f0;
+        const double nearest = std::round (h);
+        if (nearest < 1.0)
+            continue; // DC and what leaks from it
+        const double p = (double) data[(size_t) k] * data[(size_t) k];
+        (std::abs (h - nearest) * f0 / binHz <= 8.0 ? harmonic : other) += p;
+    }
+    return 10.0 * std::log10 (other / (harmonic + other));
+}
+
+// A naive pulse of the given width made at twice the rate and brought down by a decimator set up
+// as the voice's.
+std::vector<float> naivePulse (double f0, float width, int numSamples, double sampleRate)
+{
+    juce::dsp::Oversampling<float> decimator (1, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    decimator.initProcessing ((size_t) numSamples);
+    juce::AudioBuffer<float> base (1, numSamples);
+    base.clear();
+    juce::dsp::AudioBlock<float> block (base);
+    auto up = decimator.processSamplesUp (block);
+    const float increment = (float) (f0 / (2.0 * sampleRate));
+    float phase = 0.0f;
+    for (size_t i = 0; i < up.getNumSamples(); ++i)
+    {
+        up.setSample (0, (int) i, (phase < width ? 1.0f : -1.0f) - (1.0f - 2.0f * width));
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+    decimator.processSamplesDown (block);
+    return { base.getReadPointer (0), base.getReadPointer (0) + numSamples };
+}
+
+struct PulseCase
+{
+    const char* name;
+    int note;
+    float width;
+};
+
+std::ostream& operator<< (std::ostream& out, const PulseCase& c) { return out << c.name; }
+
+class PwmAliasing : public VoiceTest, public ::testing::WithParamInterface<PulseCase> {};
+
+TEST_P (PwmAliasing, StaysTenDecibelsUnderANaivePulse)
+{
+    const auto& c = GetParam();
+    set ("osc1Wave", 8.0f);
+    set ("osc1PulseWidth", c.width);
+    set ("driveEnabled", 0.0f);
+    set ("filterEnabled", 0.0f);
+
+    const int length = seconds (1.0);
+    const int from = seconds (0.2);
+    const double f0 = 440.0 * std::exp2 ((c.note - 69) / 12.0);
+    const auto out = render (length, { on (0, c.note) });
+    const double pwm = inharmonicDb (out.left, from, f0, rate);
+    const double naive = inharmonicDb (naivePulse (f0, c.width, length, rate), from, f0, rate);
+
+    RecordProperty ("pwmDb", juce::String (pwm, 1).toStdString());
+    RecordProperty ("naiveDb", juce::String (naive, 1).toStdString());
+    EXPECT_LE (pwm, naive - 10.0) << "pwm " << pwm << " dB, naive pulse " << naive << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (NotesAndWidths, PwmAliasing, ::testing::Values (
+    PulseCase { "C4Half", 60, 0.5f },
+    PulseCase { "C4Quarter", 60, 0.25f },
+    PulseCase { "C6Half", 84, 0.5f },
+    PulseCase { "C6Quarter", 84, 0.25f }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (VoiceTest, NoChannelsOrAnIdleVoiceLeaveTheBufferAndTheVoiceAlone)
 {

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -341,6 +342,51 @@ TEST_F (HostTest, RendersFiniteAudioAroundANote)
     loudNote.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 2);
     loudNote.addEvent (juce::MidiMessage::channelPressureChange (1, 127), 3);
     ASSERT_TRUE (render (40, loudNote, heard));
+}
+
+// A host that prepares for one block size and then sends a much longer block (some do after a
+// change of buffer size) gets that block rendered as far as the wrapper's buffer reaches, and the
+// plug-in plays on. JUCE's wrapper hands the plug-in a buffer of the prepared size whatever the
+// host's sample count, so only the prepared part of the long block is looked at.
+TEST_F (HostTest, ABlockLongerThanPreparedIsSurvived)
+{
+    constexpr int prepared = 512;
+    constexpr int longBlock = 8192;
+    plugin->setPlayConfigDetails (0, 2, sampleRate, prepared);
+    plugin->prepareToPlay (sampleRate, prepared);
+
+    juce::AudioBuffer<float> buffer (2, longBlock);
+    auto play = [&] (int numSamples, const juce::MidiBuffer& midi)
+    {
+        buffer.setSize (2, numSamples, false, false, true);
+        buffer.clear();
+        juce::MidiBuffer events (midi);
+        plugin->processBlock (buffer, events);
+        bool heard = false;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < std::min (numSamples, prepared); ++i)
+            {
+                const float s = buffer.getSample (ch, i);
+                EXPECT_TRUE (std::isfinite (s)) << "sample " << i << " of channel " << ch;
+                heard = heard || s != 0.0f;
+            }
+        return heard;
+    };
+
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    EXPECT_TRUE (play (prepared, noteOn));
+
+    juce::MidiBuffer longMidi;
+    longMidi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 100);
+    longMidi.addEvent (juce::MidiMessage::noteOff (1, 48), 4000);
+    play (longBlock, longMidi);
+
+    // Note 55 is still held: the plug-in plays on.
+    bool heard = false;
+    for (int block = 0; block < 8; ++block)
+        heard = play (prepared, {}) || heard;
+    EXPECT_TRUE (heard);
 }
 
 // A host saves the chunk with the project and gives it back on load, to the
