@@ -74,27 +74,7 @@ struct PdOscillator
         driftGain = coefficient > 0.0f ? std::sqrt((2.0f - coefficient) / coefficient) : 1.0f;
     }
 
-    // What one render has worked out before the wave's value: the phase and the increment the
-    // value is taken at, and the hard-sync correction to add after the gain.
-    struct Step
-    {
-        float phase;
-        float increment;
-        float correction;
-    };
-
-    // The next sample, as below. The engine renders its four oscillators in two halves instead,
-    // beginStep() and finishStep(), so that it can take their cosines together in between.
     float render() noexcept
-    {
-        const Step step = beginStep();
-        return finishStep(step, pdWaveshape(wave, step.phase, lastDcw, ratio));
-    }
-
-    // Everything but the wave's value: drift and increment, hard sync, the DCW (lastDcw), the
-    // sync correction and the advance of the phase (so a partner rendered after this one sees
-    // this step's wrap).
-    Step beginStep() noexcept
     {
         // 1. Drift and increment.
         if (driftAmount > 0.0f)
@@ -134,11 +114,29 @@ struct PdOscillator
         const float cap = clampf(1.0f - 60.0f * increment, 0.0f, 1.0f);
         lastDcw = d < cap ? d : cap;
 
-        // 5. Hard-sync correction (added after the gain, not scaled by it).
-        float correction = 0.0f;
+        // 4. Value.
+        float value;
+        if (wave == 8)
+        {
+            const float p = phase;
+            const float w = pulseWidth;
+            const float dt = increment;
+            float q = p - w;
+            if (q < 0.0f)
+                q += 1.0f;
+            // Each edge is a step of 2, which is the step polyBlep corrects.
+            value = (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + polyBlep(p, dt) - polyBlep(q, dt);
+        }
+        else
+        {
+            value = pdWaveshape(wave, phase, lastDcw, ratio);
+        }
+        value *= gain;
+
+        // 5. Hard-sync correction (after the gain, not scaled by it).
         if (syncRender && std::fabs(step) > 0.000000001f)
         {
-            correction = polyBlep(phase, increment) * step;
+            value += polyBlep(phase, increment) * step;
             pendingSyncStep = -step;
         }
         else if (! juce::exactlyEqual(pendingSyncStep, 0.0f))
@@ -148,11 +146,9 @@ struct PdOscillator
             // only within one step of the reset; 0 beyond (the usual case).
             const float t = positionSincePreviousReset;
             if (t < increment)
-                correction = -(polyBlep(t, increment) * pendingSyncStep);
+                value -= polyBlep(t, increment) * pendingSyncStep;
             pendingSyncStep = 0.0f;
         }
-
-        const Step result { phase, increment, correction };
 
         // 6. Advance, wrapping into [0, 1) both ways; only an upward wrap is reported.
         phase += increment;
@@ -170,30 +166,8 @@ struct PdOscillator
                 phase = wrapPhase(phase);
         }
 
-        return result;
-    }
-
-    // 4. The value from the wave's shape at the step's phase (pdWaveshape; the "pwm" wave is
-    // drawn here and ignores it), times the gain, plus the sync correction.
-    float finishStep(const Step& step, float shape) const noexcept
-    {
-        float value;
-        if (wave == 8)
-        {
-            const float p = step.phase;
-            const float w = pulseWidth;
-            const float dt = step.increment;
-            float q = p - w;
-            if (q < 0.0f)
-                q += 1.0f;
-            // Each edge is a step of 2, which is the step polyBlep corrects.
-            value = (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + polyBlep(p, dt) - polyBlep(q, dt);
-        }
-        else
-        {
-            value = shape;
-        }
-        return value * gain + step.correction;
+        // 7.
+        return value;
     }
 
 private:

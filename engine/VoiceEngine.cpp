@@ -1,6 +1,5 @@
 #include "engine/VoiceEngine.h"
 
-#include "engine/LaneMath.h"
 #include "processor/ParameterIds.h"
 
 #include <algorithm>
@@ -670,51 +669,15 @@ void VoiceEngine::copyLeftSideToRight() noexcept
 }
 
 //==============================================================================
-// The four oscillators, begun in their order (so that each sees its sync partner's wraps as if
-// they rendered one after another), with the cosines of their waves taken together between the
-// two halves of a render. Mirrored, the right ones are the left ones.
-template <bool mirrored>
-void VoiceEngine::renderOscillators (float (&values)[4]) noexcept
-{
-    PdOscillator::Step steps[4];
-    float turns[4];
-    for (size_t i = 0; i < 4; ++i)
-    {
-        if (mirrored && (i & 1) != 0)
-        {
-            turns[i] = turns[i - 1];
-            continue;
-        }
-        auto& osc = oscillators[i];
-        steps[i] = osc.beginStep();
-        const float t = pdWaveshapeTurns (osc.wave, steps[i].phase, osc.lastDcw, PdOscillator::ratio);
-        turns[i] = osc.wave == 7 ? t - 0.25f : t; // its sine as a cosine a quarter turn later
-    }
-
-    float cosines[4];
-    lanes::cosineOfTurns (turns, cosines);
-
-    for (size_t i = 0; i < 4; ++i)
-    {
-        if (mirrored && (i & 1) != 0)
-        {
-            values[i] = values[i - 1];
-            continue;
-        }
-        const auto& osc = oscillators[i];
-        values[i] = osc.finishStep (steps[i], pdWaveshapeFromTrig (osc.wave, steps[i].phase, cosines[i]));
-    }
-}
-
 template <bool mirrored>
 void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept
 {
     // In the order oscillator 1 left, 1 right, 2 left, 2 right: oscillator 2 sees a wrap of its
     // sync partner in the same step.
-    float oscillatorValues[4];
-    renderOscillators<mirrored> (oscillatorValues);
-    const float o1L = oscillatorValues[0], o1R = oscillatorValues[1];
-    const float o2L = oscillatorValues[2], o2R = oscillatorValues[3];
+    const float o1L = oscillators[0].render();
+    const float o1R = mirrored ? o1L : oscillators[1].render();
+    const float o2L = oscillators[2].render();
+    const float o2R = mirrored ? o2L : oscillators[3].render();
 
     const float subL = subLeft.render() * settings.levelSub;
     const float subR = mirrored ? subL : subRight.render() * settings.levelSub;

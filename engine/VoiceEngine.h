@@ -324,8 +324,6 @@ private:
     void setFilterControls (float filterEnv) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     template <bool mirrored>
-    void renderOscillators (float (&values)[4]) noexcept;
-    template <bool mirrored>
     void renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept;
 
     bool takeParameterSnapshot() noexcept;

@@ -19,12 +19,15 @@
 #include <array>
 #include <cmath>
 
-// Every wave is a cosine (the "restrapezoid" a sine) of a bent phase, shaped by the phase
-// itself. pdWaveshapeTurns gives that bent phase in turns, pdWaveshapeFromTrig the wave's value
-// from cos(2π·turns) (sin(2π·turns) for "restrapezoid"); so a caller with several waves to work
-// out can take their cosines together. Waves 8 and above ignore the trigonometric term.
-inline float pdWaveshapeTurns(int wave, float phase, float dcw, float ratio) noexcept
+// The value of wave `wave` (0..8) at `phase` (a fraction of one cycle, [0, 1)) with the phase
+// distortion `dcw` (clamped to 0..1) and the top resonance multiple `ratio` of the three "res"
+// waves (every caller passes 16). Gives a value in [-1, 1]; a wave outside 0..8 gives 0.
+inline float pdWaveshape(int wave, float phase, float dcw, float ratio) noexcept
 {
+    constexpr float pi = 3.14159265358979323846f;
+    constexpr float twoPi = 6.28318530717958647692f;
+    constexpr float fourPi = 12.5663706143591729538f;
+
     const float p = phase;
     // clamp(dcw, 0, 1); written so that a NaN amount acts as 0.
     const float F = dcw > 0.0f ? (dcw < 1.0f ? dcw : 1.0f) : 0.0f;
@@ -33,89 +36,62 @@ inline float pdWaveshapeTurns(int wave, float phase, float dcw, float ratio) noe
     auto clampf = [](float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); };
     auto minf = [](float a, float b) noexcept { return b < a ? b : a; };
     auto fracf = [](float v) noexcept { return v - std::floor(v); };
+    auto resonantPhase = [&]() noexcept
+    {
+        const float multiple = (ratio - 1.0f) * F + 1.0f;
+        const float H = (multiple > 1.0f ? multiple : 1.0f) * p;
+        return fracf(H);
+    };
 
     switch (wave)
     {
         case 0: // "saw"
         {
             const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
-            return p + minf((0.5f - k) / (1.0f - k) * G, (0.5f - k) / k * p);
+            const float x = p + minf((0.5f - k) / (1.0f - k) * G, (0.5f - k) / k * p);
+            return std::cos(twoPi * x);
         }
-        case 1: // "square": cos(π·x)
+        case 1: // "square"
         {
             const float q = clampf(std::pow(F, 0.25f), 0.0f, 0.999f);
             const float D = fracf(2.0f * p + 1.0f);
             const float x = D - minf(q / (1.0f - q) * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
-            return 0.5f * x;
+            return std::cos(pi * x);
         }
         case 2: // "pulse"
         {
             const float t = clampf(F, 0.0f, 0.99f);
-            return p - minf(t / (1.0f - t) * G, p);
+            const float x = p - minf(t / (1.0f - t) * G, p);
+            return std::cos(twoPi * x);
         }
-        case 3: // "sinepulse": two cycles per period
+        case 3: // "sinepulse"
         {
             const float v = clampf(0.5f - 0.49f * F, 0.01f, 0.5f);
             const float x = p + minf((0.5f - v) / (1.0f - v) * G, (0.5f - v) / v * p);
-            return 2.0f * x;
+            return std::cos(fourPi * x);
         }
         case 4: // "halfsine"
         {
             if (p < 0.5f)
-                return p;
+                return std::cos(twoPi * p);
             const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
-            return minf((p - 0.5f) * 0.5f / k + 0.5f, 1.0f);
+            const float w = minf((p - 0.5f) * 0.5f / k + 0.5f, 1.0f);
+            return std::cos(twoPi * w);
         }
         case 5: // "ressaw"
-        case 6: // "restriangle"
-        case 7: // "restrapezoid"
-        {
-            const float multiple = (ratio - 1.0f) * F + 1.0f;
-            const float H = (multiple > 1.0f ? multiple : 1.0f) * p;
-            return fracf(H);
-        }
-        default:
-            return 0.0f;
-    }
-}
-
-inline float pdWaveshapeFromTrig(int wave, float phase, float trig) noexcept
-{
-    const float p = phase;
-    const float G = 1.0f - p;
-
-    switch (wave)
-    {
-        case 0: case 1: case 2: case 3: case 4:
-            return trig;
-        case 5: // "ressaw"
-            return 1.0f - (0.5f - 0.5f * trig) * 2.0f * G;
+            return 1.0f - (0.5f - 0.5f * std::cos(twoPi * resonantPhase())) * 2.0f * G;
         case 6: // "restriangle"
         {
             const float T = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
-            return T * (0.5f * trig + 0.5f) * 2.0f - 1.0f;
+            return T * (0.5f * std::cos(twoPi * resonantPhase()) + 0.5f) * 2.0f - 1.0f;
         }
         case 7: // "restrapezoid"
-            return trig * (2.0f * G < 1.0f ? 2.0f * G : 1.0f);
+            return std::sin(twoPi * resonantPhase()) * minf(2.0f * G, 1.0f);
         case 8: // "pwm" (a plain square here; the oscillator draws its own band-limited pulse)
             return p < 0.5f ? 1.0f : -1.0f;
         default:
             return 0.0f;
     }
-}
-
-// The value of wave `wave` (0..8) at `phase` (a fraction of one cycle, [0, 1)) with the phase
-// distortion `dcw` (clamped to 0..1) and the top resonance multiple `ratio` of the three "res"
-// waves (every caller passes 16). Gives a value in [-1, 1]; a wave outside 0..8 gives 0.
-inline float pdWaveshape(int wave, float phase, float dcw, float ratio) noexcept
-{
-    constexpr float twoPi = 6.28318530717958647692f;
-
-    if (wave < 0 || wave > 7)
-        return pdWaveshapeFromTrig(wave, phase, 0.0f);
-
-    const float turns = pdWaveshapeTurns(wave, phase, dcw, ratio);
-    return pdWaveshapeFromTrig(wave, phase, wave == 7 ? std::sin(twoPi * turns) : std::cos(twoPi * turns));
 }
 
 // The nine gains (index = wave) that bring every wave, fully distorted (DCW 1, ratio 16), to the
