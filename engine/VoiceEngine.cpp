@@ -515,9 +515,16 @@ int VoiceEngine::octaveShift() const noexcept
 
 void VoiceEngine::updateLfoRate (float freeRate, float rawRate, float phaseDegrees) noexcept
 {
+    // The same inputs as last time would set the LFO to what it already is.
+    const std::array<float, 5> inputs { freeRate, rawRate, phaseDegrees, raw (Param::lfo1Shape), raw (Param::lfo1Sync) };
+    if (std::equal (inputs.begin(), inputs.end(), memo.lfoRateInputs.begin(),
+                    [] (float a, float b) noexcept { return juce::exactlyEqual (a, b); }))
+        return;
+    memo.lfoRateInputs = inputs;
+
     const float position = memo.lfoRatePosition.get (rawRate, [this] (float v) noexcept
                                                      { return lfoRateRange.convertTo0to1 (v); });
-    lfo.updateRate (freeRate, position, phaseDegrees, raw (Param::lfo1Shape), raw (Param::lfo1Sync));
+    lfo.updateRate (freeRate, position, phaseDegrees, inputs[3], inputs[4]);
 }
 
 //==============================================================================

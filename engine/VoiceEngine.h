@@ -363,6 +363,8 @@ private:
         Memo noteHz, pitchFactor, centsFactor, driveInputGain, cutoffFactor, lfoRatePosition;
         Memo makeup;
         int makeupMode = -1;
+        static constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+        std::array<float, 5> lfoRateInputs { nan, nan, nan, nan, nan }; // the last updateLfoRate's
         float lowPassCutoff = std::numeric_limits<float>::quiet_NaN();
         float phaseCutoff = std::numeric_limits<float>::quiet_NaN();
         VoiceFilter::LowPassCoefficients lowPass;
