@@ -1050,33 +1050,30 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
     const bool needPhase = first.filterLeft.needsPhaseCoefficients() || first.filterRight.needsPhaseCoefficients()
                            || (fading && (second.filterLeft.needsPhaseCoefficients() || second.filterRight.needsPhaseCoefficients()));
 
-    if (needLowPass)
+    // One set of coefficients, worked out when the cutoff has moved, handed to every filter.
+    auto share = [this, cutoff] (float& forCutoff, auto& coefficients, auto make, auto give) noexcept
     {
-        if (! juce::exactlyEqual (cutoff, memo.lowPassCutoff))
+        if (! juce::exactlyEqual (cutoff, forCutoff))
         {
-            memo.lowPass = VoiceFilter::lowPassCoefficients (cutoff, oversampledRate);
-            memo.lowPassCutoff = cutoff;
+            coefficients = make (cutoff);
+            forCutoff = cutoff;
         }
         for (auto& pair : stagePairs)
         {
-            pair.filterLeft.setLowPassCoefficients (memo.lowPass);
-            pair.filterRight.setLowPassCoefficients (memo.lowPass);
+            give (pair.filterLeft, coefficients);
+            give (pair.filterRight, coefficients);
         }
-    }
+    };
+
+    if (needLowPass)
+        share (memo.lowPassCutoff, memo.lowPass,
+               [oversampledRate] (float c) noexcept { return VoiceFilter::lowPassCoefficients (c, oversampledRate); },
+               [] (VoiceFilter& filter, const auto& c) noexcept { filter.setLowPassCoefficients (c); });
 
     if (needPhase)
-    {
-        if (! juce::exactlyEqual (cutoff, memo.phaseCutoff))
-        {
-            memo.phase = VoiceFilter::phaseCoefficients (cutoff, oversampledRate);
-            memo.phaseCutoff = cutoff;
-        }
-        for (auto& pair : stagePairs)
-        {
-            pair.filterLeft.setPhaseCoefficients (memo.phase);
-            pair.filterRight.setPhaseCoefficients (memo.phase);
-        }
-    }
+        share (memo.phaseCutoff, memo.phase,
+               [oversampledRate] (float c) noexcept { return VoiceFilter::phaseCoefficients (c, oversampledRate); },
+               [] (VoiceFilter& filter, const auto& c) noexcept { filter.setPhaseCoefficients (c); });
 
     const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
     for (auto& pair : stagePairs)
