@@ -282,6 +282,15 @@ private:
         return f > upper ? upper : (f > 20.0f ? f : 20.0f);
     }
 
+    // Whether the saturated feedback of a state S reaches the output at feedback amount k: without
+    // resonance k·tanh(S) is 0 (the saturation is left out), unless S is not a number, which
+    // must still reach the output's check.
+    static bool feedbackCounts(float k, float S) noexcept
+    {
+        const bool notANumber = (std::bit_cast<std::uint32_t>(S) & 0x7fffffffu) > 0x7f800000u;
+        return k > 0.0f || k < 0.0f || notANumber;
+    }
+
     // Trapezoidal one-pole low-pass, G = g/(1 + g).
     static float onePole(float v, float& s, float G) noexcept
     {
@@ -330,7 +339,8 @@ private:
     {
         LowPassModel& m = ladder;
         const float G = m.g / (1.0f + m.g);
-        const float fb = std::tanh(stateEstimate(m, G));
+        const float S = stateEstimate(m, G);
+        const float fb = feedbackCounts(m.k, S) ? std::tanh(S) : 0.0f;
         const float y = runStages(m, (1.0f + 0.5f * m.k) * x - m.k * fb, G);
         if (isFinite(y))
             return y;
@@ -343,7 +353,7 @@ private:
         DiodeModel& m = diode;
         const float G = m.g / (1.0f + m.g);
         const float S = stateEstimate(m, G);
-        const float fb = S >= 0.0f ? std::tanh(S) : 0.85f * std::tanh(S / 0.85f);
+        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? std::tanh(S) : 0.85f * std::tanh(S / 0.85f));
         const float y4 = runStages(m, x - m.k * fb, G);
         m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
         const float y = 0.95f * (y4 - 0.6f * m.highPassState);
@@ -357,7 +367,7 @@ private:
     {
         LowPassModel& m = state;
         const float G = m.g / (1.0f + m.g);
-        const float fb = std::tanh(m.s4);
+        const float fb = feedbackCounts(m.k, m.s4) ? std::tanh(m.s4) : 0.0f;
         const float y = 0.85f * runStages(m, x - m.k * fb, G);
         if (isFinite(y))
             return y;
