@@ -1,5 +1,6 @@
-// processBlock cost with 512-sample blocks and one held note, reported as a realtime factor:
-// seconds of audio rendered per second of CPU.
+// processBlock cost with one held note, reported as a realtime factor: seconds of audio rendered
+// per second of CPU. The init and the heavy patch at four sample rates and two block sizes, a
+// 512-sample block rendered in 64 pieces, and an idle block.
 
 #include "processor/PluginProcessor.h"
 
@@ -7,8 +8,6 @@
 
 namespace
 {
-constexpr int blockSize = 512;
-
 void setRaw (VorlapsAudioProcessor& processor, const char* id, float value)
 {
     if (auto* p = processor.apvts.getParameter (id))
@@ -57,7 +56,7 @@ void setHeavyPatch (VorlapsAudioProcessor& processor)
 // events at the centre value (no audible change), spread evenly, so the engine renders the block
 // in that many pieces.
 void runBlocks (benchmark::State& state, VorlapsAudioProcessor& processor, double sampleRate,
-                bool holdNote, int splitEvents = 0)
+                int blockSize, bool holdNote, int splitEvents = 0)
 {
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -83,50 +82,37 @@ void runBlocks (benchmark::State& state, VorlapsAudioProcessor& processor, doubl
                                                      benchmark::Counter::kIsRate);
 }
 
-void BM_InitPatch (benchmark::State& state)
+enum Patch : int
+{
+    initPatch,
+    heavyPatch
+};
+
+// Arguments: patch, sample rate in Hz, block size, pieces per block (1 = unsplit).
+void BM_Voice (benchmark::State& state)
 {
     VorlapsAudioProcessor processor;
-    runBlocks (state, processor, 48000.0, true);
+    if (state.range (0) == heavyPatch)
+        setHeavyPatch (processor);
+
+    const auto pieces = (int) state.range (3);
+    runBlocks (state, processor, (double) state.range (1), (int) state.range (2), true, pieces > 1 ? pieces : 0);
 }
 
-void BM_HeavyPatch (benchmark::State& state)
-{
-    VorlapsAudioProcessor processor;
-    setHeavyPatch (processor);
-    runBlocks (state, processor, 48000.0, true);
-}
-
-void BM_InitPatch96k (benchmark::State& state)
-{
-    VorlapsAudioProcessor processor;
-    runBlocks (state, processor, 96000.0, true);
-}
-
-void BM_InitPatchSplit64 (benchmark::State& state)
-{
-    VorlapsAudioProcessor processor;
-    runBlocks (state, processor, 48000.0, true, 64);
-}
-
-void BM_HeavyPatchSplit64 (benchmark::State& state)
-{
-    VorlapsAudioProcessor processor;
-    setHeavyPatch (processor);
-    runBlocks (state, processor, 48000.0, true, 64);
-}
-
+// A 512-sample block with no note: the cost of an idle voice.
 void BM_Idle (benchmark::State& state)
 {
     VorlapsAudioProcessor processor;
-    runBlocks (state, processor, 48000.0, false);
+    runBlocks (state, processor, 48000.0, 512, false);
 }
 } // namespace
 
-BENCHMARK (BM_InitPatch);
-BENCHMARK (BM_HeavyPatch);
-BENCHMARK (BM_InitPatch96k);
-BENCHMARK (BM_InitPatchSplit64);
-BENCHMARK (BM_HeavyPatchSplit64);
+BENCHMARK (BM_Voice)
+    ->ArgNames ({ "patch", "rate", "block", "pieces" })
+    ->ArgsProduct ({ { initPatch, heavyPatch }, { 44100, 48000, 96000, 192000 }, { 32, 512 }, { 1 } });
+BENCHMARK (BM_Voice)
+    ->ArgNames ({ "patch", "rate", "block", "pieces" })
+    ->ArgsProduct ({ { initPatch, heavyPatch }, { 48000 }, { 512 }, { 64 } });
 BENCHMARK (BM_Idle);
 
 int main (int argc, char** argv)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Crossfade.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -21,26 +23,18 @@ struct DriveStage
     int crossfadeLength = 1;    // samples
     int crossfadeCounter = 0;   // samples of the running crossfade left, 0 when none
 
-    static constexpr double fallbackSampleRate = 44100.0;
-    static constexpr double crossfadeSeconds = 0.005;
-    static constexpr float maxDriveDb = 24.0f;
+    // The fold's last cosine: at a steady input gain this sample's cos(k·x) is the next
+    // sample's cos(k·previous input), so each is worked out once.
+    mutable float foldCosineArgument = 0.0f;
+    mutable float foldCosineValue = 1.0f;
 
-    // Length of a mode crossfade (5 ms, rounded half up, at least one sample) at
-    // the rate process() runs at. A rate that is not a positive finite number is
-    // taken as 44100 Hz.
-    static int crossfadeLengthFor(double sampleRate) noexcept
-    {
-        if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
-            sampleRate = fallbackSampleRate;
-        const double samples = std::min(std::trunc(sampleRate * crossfadeSeconds + 0.5), 1.0e9);
-        return std::max(1, static_cast<int>(samples));
-    }
+    static constexpr float maxDriveDb = 24.0f;
 
     // sampleRate is the rate process() is called at (the engine's doubled rate).
     // Keeps the mode and the input gain.
     void prepare(double sampleRate) noexcept
     {
-        crossfadeLength = crossfadeLengthFor(sampleRate);
+        crossfadeLength = Crossfade::lengthFor(sampleRate);
         crossfadeCounter = 0;
         previousInput = 0.0f;
     }
@@ -127,7 +121,7 @@ struct DriveStage
                 const float b = k * previousInput;
                 if (std::abs(a - b) < 0.0001f)
                     return 0.7f * std::sin(a);
-                return 0.7f * (std::cos(b) - std::cos(a)) / (a - b);
+                return 0.7f * (foldCosine(b) - foldCosine(a)) / (a - b);
             }
 
             default:
@@ -149,12 +143,21 @@ struct DriveStage
         const float older = transfer(previousMode, x);
         storePreviousInput(x);
         crossfadeCounter = c - 1;
-        const float t = (1.0f - static_cast<float>(c) / static_cast<float>(std::max(1, crossfadeLength)))
-                        * (std::numbers::pi_v<float> * 0.5f);
-        return std::cos(t) * older + std::sin(t) * newer;
+        const auto fade = Crossfade::gains(c, crossfadeLength);
+        return fade.outgoing * older + fade.incoming * newer;
     }
 
 private:
+    float foldCosine(float argument) const noexcept
+    {
+        if (! (std::bit_cast<std::uint32_t>(argument) == std::bit_cast<std::uint32_t>(foldCosineArgument)))
+        {
+            foldCosineArgument = argument;
+            foldCosineValue = std::cos(argument);
+        }
+        return foldCosineValue;
+    }
+
     static float clampDriveDb(float db) noexcept
     {
         // Written so that NaN lands on 0 dB.

@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr float halfPi = std::numbers::pi_v<float> * 0.5f;
-
 // Clamp written so that NaN lands on the lower bound.
 inline float clampf (float v, float lo, float hi) noexcept
 {
@@ -76,6 +74,8 @@ enum Destination : int
     destResonance, destFilterEnv, destDrift, destLfoRate, destLfoDepth, destOutput, destNoiseLevel,
     destOsc1Pw, destOsc2Pw, numDestinations
 };
+
+static_assert (numDestinations == VoiceEngine::numModDestinations);
 
 constexpr float destinationScale[numDestinations] {
     0.0f,
@@ -145,8 +145,10 @@ VoiceEngine::VoiceEngine (juce::AudioProcessorValueTreeState& state)
     : parameters (state),
       oversampling (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
 {
-    // The wave gains are built here, so that the audio thread never builds them.
+    // The wave gains and the phase filter's stage ratios are built here, so that the audio
+    // thread never builds them.
     waveshapeGains();
+    VoiceFilter::stageRatiosForSpanOf4();
 }
 
 int VoiceEngine::latencySamples() const noexcept
@@ -182,7 +184,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     subLeft.prepare (oversampledRate);
     subRight.prepare (oversampledRate);
 
-    const int fadeLength = std::max (1, static_cast<int> (std::trunc (oversampledRate * 0.005 + 0.5)));
+    const int fadeLength = Crossfade::lengthFor (oversampledRate);
     for (auto& pair : stagePairs)
     {
         pair.driveLeft.prepare (oversampledRate);
@@ -232,6 +234,12 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     declickCounter = 0;
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
         workBuffer.setSize (2, capacity);
+
+    // The voice is made at the doubled rate, straight into the oversampler's own buffer: its
+    // upsampling filters would only ever filter silence, so they run once here, on silence, to
+    // hand out that buffer, and never again. Only the way down filters.
+    workBuffer.clear();
+    oversampled = oversampling.processSamplesUp (juce::dsp::AudioBlock<float> (workBuffer));
     renderCapacity = capacity;
 
     cacheParameters();
@@ -250,7 +258,9 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     const float rate = smoother (Smooth::lfo1Rate).getCurrentValue();
     updateLfoRate (rate, rate, smoother (Smooth::lfo1Phase).getCurrentValue());
 
-    sidesMatch = sidesAreIdentical();
+    // Every state of the voice starts afresh here, so the right side starts as the left.
+    copyLeftSideToRight();
+    sidesMatch = true;
 }
 
 void VoiceEngine::cacheParameters()
@@ -505,9 +515,16 @@ int VoiceEngine::octaveShift() const noexcept
 
 void VoiceEngine::updateLfoRate (float freeRate, float rawRate, float phaseDegrees) noexcept
 {
+    // The same inputs as last time would set the LFO to what it already is.
+    const std::array<float, 5> inputs { freeRate, rawRate, phaseDegrees, raw (Param::lfo1Shape), raw (Param::lfo1Sync) };
+    if (std::equal (inputs.begin(), inputs.end(), memo.lfoRateInputs.begin(),
+                    [] (float a, float b) noexcept { return juce::exactlyEqual (a, b); }))
+        return;
+    memo.lfoRateInputs = inputs;
+
     const float position = memo.lfoRatePosition.get (rawRate, [this] (float v) noexcept
                                                      { return lfoRateRange.convertTo0to1 (v); });
-    lfo.updateRate (freeRate, position, phaseDegrees, raw (Param::lfo1Shape), raw (Param::lfo1Sync));
+    lfo.updateRate (freeRate, position, phaseDegrees, inputs[3], inputs[4]);
 }
 
 //==============================================================================
@@ -633,105 +650,24 @@ bool VoiceEngine::sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noe
     return true;
 }
 
-namespace
-{
-bool same (float a, float b) noexcept { return juce::exactlyEqual (a, b); }
-
-bool sameOscillator (const PdOscillator& a, const PdOscillator& b) noexcept
-{
-    // The DCW envelopes of a pair always get the same calls, so they need no comparing.
-    return same (a.phase, b.phase) && same (a.increment, b.increment) && same (a.frequency, b.frequency)
-        && same (a.invSampleRate, b.invSampleRate) && same (a.dcwDepth, b.dcwDepth) && same (a.gain, b.gain)
-        && a.wave == b.wave && same (a.driftAmount, b.driftAmount) && same (a.pulseWidth, b.pulseWidth)
-        && a.syncEnabled == b.syncEnabled && a.wrapped == b.wrapped && same (a.wrapFraction, b.wrapFraction)
-        && same (a.pendingSyncStep, b.pendingSyncStep) && same (a.lastDcw, b.lastDcw);
-}
-
-void copyOscillator (PdOscillator& to, const PdOscillator& from) noexcept
-{
-    // Not the drift generator: it stands still while the sides share, and each keeps its own.
-    to.phase = from.phase;
-    to.increment = from.increment;
-    to.frequency = from.frequency;
-    to.dcwDepth = from.dcwDepth;
-    to.gain = from.gain;
-    to.wave = from.wave;
-    to.dcwEnvelope = from.dcwEnvelope;
-    to.driftAmount = from.driftAmount;
-    to.pulseWidth = from.pulseWidth;
-    to.syncEnabled = from.syncEnabled;
-    to.wrapped = from.wrapped;
-    to.wrapFraction = from.wrapFraction;
-    to.pendingSyncStep = from.pendingSyncStep;
-    to.lastDcw = from.lastDcw;
-}
-
-bool sameSub (const SubOscillator& a, const SubOscillator& b) noexcept
-{
-    return same (a.phase, b.phase) && same (a.increment, b.increment) && same (a.invSampleRate, b.invSampleRate)
-        && a.mode == b.mode && a.wave == b.wave && same (a.dcw, b.dcw);
-}
-
-bool sameBlocker (const DcBlocker& a, const DcBlocker& b) noexcept
-{
-    return same (a.coefficient, b.coefficient) && same (a.x1, b.x1) && same (a.y1, b.y1);
-}
-
-bool sameDrive (const DriveStage& a, const DriveStage& b) noexcept
-{
-    return a.mode == b.mode && a.previousMode == b.previousMode && same (a.inputGain, b.inputGain)
-        && same (a.previousInput, b.previousInput) && a.crossfadeLength == b.crossfadeLength
-        && a.crossfadeCounter == b.crossfadeCounter;
-}
-
-template <typename Model>
-bool sameLowPass (const Model& a, const Model& b) noexcept
-{
-    return juce::exactlyEqual (a.sampleRate, b.sampleRate) && same (a.g, b.g) && same (a.k, b.k)
-        && same (a.s1, b.s1) && same (a.s2, b.s2) && same (a.s3, b.s3) && same (a.s4, b.s4);
-}
-
-bool sameFilter (const VoiceFilter& a, const VoiceFilter& b) noexcept
-{
-    if (! (a.model == b.model && a.previousModel == b.previousModel && a.crossfadeLength == b.crossfadeLength
-           && a.crossfadeCounter == b.crossfadeCounter && sameLowPass (a.ladder, b.ladder)
-           && sameLowPass (a.diode, b.diode) && same (a.diode.highPassState, b.diode.highPassState)
-           && same (a.diode.highPassCoefficient, b.diode.highPassCoefficient) && sameLowPass (a.state, b.state)
-           && juce::exactlyEqual (a.phase.sampleRate, b.phase.sampleRate) && same (a.phase.cutoff, b.phase.cutoff)
-           && same (a.phase.k, b.phase.k) && same (a.phase.feedbackState, b.phase.feedbackState)))
-        return false;
-
-    for (size_t i = 0; i < a.phase.allpassStates.size(); ++i)
-        if (! same (a.phase.allpassCoefficients[i], b.phase.allpassCoefficients[i])
-            || ! same (a.phase.allpassStates[i], b.phase.allpassStates[i]))
-            return false;
-
-    return true;
-}
-} // namespace
-
-bool VoiceEngine::sidesAreIdentical() const noexcept
-{
-    if (! (sameOscillator (oscillators[0], oscillators[1]) && sameOscillator (oscillators[2], oscillators[3])
-           && sameSub (subLeft, subRight) && sameBlocker (mixBlockerLeft, mixBlockerRight)))
-        return false;
-
-    for (const auto& pair : stagePairs)
-        if (! (sameDrive (pair.driveLeft, pair.driveRight) && sameFilter (pair.filterLeft, pair.filterRight)))
-            return false;
-
-    return true;
-}
-
 void VoiceEngine::copyLeftSideToRight() noexcept
 {
-    copyOscillator (oscillators[1], oscillators[0]);
-    copyOscillator (oscillators[3], oscillators[2]);
-    subRight.phase = subLeft.phase;
-    subRight.increment = subLeft.increment;
-    subRight.dcw = subLeft.dcw;
-    mixBlockerRight.x1 = mixBlockerLeft.x1;
-    mixBlockerRight.y1 = mixBlockerLeft.y1;
+    // Whole blocks, so that no state can be missed; only what makes each oscillator itself stays:
+    // its drift generator (which stands still while the sides share) and its sync partner.
+    for (size_t right : { size_t { 1 }, size_t { 3 } })
+    {
+        auto& to = oscillators[right];
+        const auto driftState = to.driftState;
+        const auto driftSmoothed = to.driftSmoothed;
+        auto* const master = to.syncMaster;
+        to = oscillators[right - 1];
+        to.driftState = driftState;
+        to.driftSmoothed = driftSmoothed;
+        to.syncMaster = master;
+    }
+
+    subRight = subLeft;
+    mixBlockerRight = mixBlockerLeft;
     for (auto& pair : stagePairs)
     {
         pair.driveRight = pair.driveLeft;
@@ -772,11 +708,9 @@ void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& le
         const int c = subRoutingCounter;
         float previousInto, previousAfter;
         subRoutingWeights (previousSubRouting, previousInto, previousAfter);
-        const float t = (1.0f - static_cast<float> (c) / static_cast<float> (subRoutingLength)) * halfPi;
-        const float fadeOut = std::cos (t);
-        const float fadeIn = std::sin (t);
-        intoChain = previousInto * fadeOut + intoChain * fadeIn;
-        afterChain = previousAfter * fadeOut + afterChain * fadeIn;
+        const auto fade = Crossfade::gains (c, subRoutingLength);
+        intoChain = previousInto * fade.outgoing + intoChain * fade.incoming;
+        afterChain = previousAfter * fade.outgoing + afterChain * fade.incoming;
         subRoutingCounter = c - 1;
     }
 
@@ -797,9 +731,9 @@ void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& le
         const int c = drivePositionCounter;
         auto& older = stagePairs[0];
         auto& newer = stagePairs[1];
-        const float t = (1.0f - static_cast<float> (c) / static_cast<float> (drivePositionLength)) * halfPi;
-        const float fadeIn = std::sin (t);
-        const float fadeOut = std::cos (t);
+        const auto fade = Crossfade::gains (c, drivePositionLength);
+        const float fadeIn = fade.incoming;
+        const float fadeOut = fade.outgoing;
 
         const float oldL = runChain (older.driveLeft, older.filterLeft, previousDrivePosition, xL, outputGain, driveWet, filterWet);
         const float newL = runChain (newer.driveLeft, newer.filterLeft, drivePosition, xL, outputGain, driveWet, filterWet);
@@ -831,8 +765,52 @@ void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& le
 
 void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    // Per block. When no parameter has changed since the last block, reading them again, the
-    // modes and the envelope settings would change nothing.
+    const BlockSettings block = beginBlock();
+
+    // The oversampled work area: the oversampler's own buffer, brought back down at the end.
+    auto upsampled = oversampled.getSubBlock (0, 2 * (size_t) numSamples);
+    upsampled.clear();
+    float* const upLeft = upsampled.getChannelPointer (0);
+    float* const upRight = upsampled.getChannelPointer (1);
+
+    // The samples rendered: the call ends early at the sample where the amplitude envelope falls
+    // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
+    int rendered = numSamples;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const StepSettings step = controlStep (block, j);
+
+        // Two steps at the doubled rate.
+        for (int index = 2 * j; index < 2 * j + 2; ++index)
+        {
+            if (block.mirrored)
+                renderOversampledStep<true> (step, upLeft[index], upRight[index]);
+            else
+                renderOversampledStep<false> (step, upLeft[index], upRight[index]);
+        }
+
+        if (! ampEnvelope.isActive())
+        {
+            rendered = j + 1;
+            break;
+        }
+    }
+
+    if (block.mirrored)
+        copyLeftSideToRight();
+    else
+        sidesMatch = false;
+
+    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) rendered);
+    oversampling.processSamplesDown (work);
+    writeOutput (buffer, startSample, rendered);
+}
+
+VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
+{
+    // When no parameter has changed since the last block, reading them again, the modes and the
+    // envelope settings would change nothing.
     const bool parametersChanged = takeParameterSnapshot();
     if (parametersChanged)
     {
@@ -863,282 +841,259 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
         updateLfoRate (rate, rate, smoother (Smooth::lfo1Phase).getCurrentValue());
     }
 
-    const bool ring = choice (raw (Param::mode)) == 1;
-    const bool hzDetune = choice (raw (Param::detuneMode)) != 0;
-    const bool mono = choice (raw (Param::stereoMode)) == 1;
-    const bool autoMakeup = raw (Param::driveAutoMakeup) > 0.5f;
+    BlockSettings block;
+    block.ring = choice (raw (Param::mode)) == 1;
+    block.hzDetune = choice (raw (Param::detuneMode)) != 0;
+    block.mono = choice (raw (Param::stereoMode)) == 1;
+    block.autoMakeup = raw (Param::driveAutoMakeup) > 0.5f;
 
     // The slots that take part: a source, a destination and an amount.
-    struct ActiveSlot
-    {
-        int source;
-        int destination;
-        float amount;
-        bool exponential;
-    };
-    ActiveSlot activeSlots[4];
-    int numActive = 0;
     for (const auto& slot : modSlots)
         if (slot.source != 0 && slot.destination != 0 && ! juce::exactlyEqual (slot.amount, 0.0f))
-            activeSlots[numActive++] = { slot.source, slot.destination, slot.amount, slot.curve == 1 };
+            block.slots[block.numActive++] = { slot.source, slot.destination, slot.amount, slot.curve == 1 };
 
     // One side serves both when they are identical and stay so for the block.
-    bool mirrored = false;
-    if (shareIdenticalSides && sidesWillGetTheSameInputs (mono, hzDetune))
-    {
-        if (! sidesMatch)
-            sidesMatch = sidesAreIdentical();
-        mirrored = sidesMatch;
-    }
-
-    // The oversampled work area: the voice is written into the oversampler's own buffer and
-    // brought back down at the end.
-    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) numSamples);
-    work.clear();
-    auto upsampled = oversampling.processSamplesUp (work);
-    upsampled.clear();
-    float* const upLeft = upsampled.getChannelPointer (0);
-    float* const upRight = upsampled.getChannelPointer (1);
-
-    const double oversampledRate = 2.0 * sampleRate;
+    block.mirrored = shareIdenticalSides && sidesMatch && sidesWillGetTheSameInputs (block.mono, block.hzDetune);
 
     // Only the destinations in use are ever written; the rest stay 0.
-    float sums[numDestinations] {};
+    modulation.sums.fill (0.0f);
+    return block;
+}
 
-    // The samples rendered: the call ends early at the sample where the amplitude envelope falls
-    // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
-    int rendered = numSamples;
+VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, int j) noexcept
+{
+    glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
-    for (int j = 0; j < numSamples; ++j)
+    const float filterEnv = filterEnvelope.getNextSample();
+    runModulation (block);
+    const auto& sums = modulation.sums;
+    osc2PhaseModulation = sums[destOsc2Phase];
+
+    setOscillatorControls (block);
+
+    StepSettings step;
+    step.ring = block.ring;
+
+    // Levels.
+    step.level1 = smoother (Smooth::osc1Level).getNextValue() * levelFactor (memo.osc1LevelMod, sums[destOsc1Level]);
+    step.level2 = smoother (Smooth::osc2Level).getNextValue() * levelFactor (memo.osc2LevelMod, sums[destOsc2Level]);
+    step.levelSub = smoother (Smooth::subLevel).getNextValue() * levelFactor (memo.subLevelMod, sums[destSubLevel]);
+
+    setDriveControls (block, step);
+    setFilterControls (filterEnv);
+
+    // Amplitude.
+    const float ampEnv = ampEnvelope.getNextSample();
+    const float outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[destOutput]);
+    ampGains[(size_t) j] = outputGain * ampEnv * modulation.ampFactor;
+    lfoRateModulation = sums[destLfoRate];
+    lfoDepthModulation = sums[destLfoDepth];
+
+    // Noise: what goes after the chain is drawn here at the base rate.
+    const float noiseRouting = clampf (smoother (Smooth::noiseRouting).getNextValue(), 0.0f, 1.0f);
+    const float noiseGain = smoother (Smooth::noiseLevel).getNextValue() * levelFactor (memo.noiseLevelMod, sums[destNoiseLevel]);
+    step.preNoise = (1.0f - noiseRouting) * noiseGain;
+    const float postNoise = noiseRouting * noiseGain;
+    postNoiseLeft[(size_t) j] = noiseLeft.next() * postNoise;
+    postNoiseRight[(size_t) j] = noiseRight.next() * postNoise;
+
+    return step;
+}
+
+// The sources of one base-rate sample, and the modulation matrix over them.
+void VoiceEngine::runModulation (const BlockSettings& block) noexcept
+{
+    const float wheel = smoother (Smooth::modWheel).getNextValue();
+    const float touch = smoother (Smooth::aftertouch).getNextValue();
+    const float dcw1Env = dcw1ModEnvelope.getNextSample();
+    const float dcw2Env = dcw2ModEnvelope.getNextSample();
+
+    const float lfoRate = smoother (Smooth::lfo1Rate).getNextValue();
+    const float lfoPhase = smoother (Smooth::lfo1Phase).getNextValue();
+    updateLfoRate (clampf (lfoRate + lfoRateModulation, 0.001f, 200.0f), lfoRate, lfoPhase);
+    const float lfoDepth = smoother (Smooth::lfo1Depth).getNextValue();
+    const float lfoValue = lfo.next();
+
+    modulation.ampFactor = 1.0f;
+    if (block.numActive == 0)
+        return;
+
+    auto& sums = modulation.sums;
+    const float sources[8] { 0.0f, velocity, keyValue, wheel, touch,
+                             lfoValue * clampf (lfoDepth + lfoDepthModulation, 0.0f, 1.0f),
+                             dcw1Env, dcw2Env };
+
+    for (int k = 0; k < block.numActive; ++k)
+        if (block.slots[k].destination > 0 && block.slots[k].destination < numDestinations)
+            sums[(size_t) block.slots[k].destination] = 0.0f;
+
+    for (int k = 0; k < block.numActive; ++k)
     {
-        glidedNote += (targetNote - glidedNote) * glideCoefficient;
+        const auto& slot = block.slots[k];
+        float s = (slot.source > 0 && slot.source < 8) ? sources[slot.source] : 0.0f;
+        if (slot.exponential)
+            s = s * std::abs (s);
 
-        const float filterEnv = filterEnvelope.getNextSample();
-        const float wheel = smoother (Smooth::modWheel).getNextValue();
-        const float touch = smoother (Smooth::aftertouch).getNextValue();
-        const float dcw1Env = dcw1ModEnvelope.getNextSample();
-        const float dcw2Env = dcw2ModEnvelope.getNextSample();
-
-        const float lfoRate = smoother (Smooth::lfo1Rate).getNextValue();
-        const float lfoPhase = smoother (Smooth::lfo1Phase).getNextValue();
-        updateLfoRate (clampf (lfoRate + lfoRateModulation, 0.001f, 200.0f), lfoRate, lfoPhase);
-        const float lfoDepth = smoother (Smooth::lfo1Depth).getNextValue();
-        const float lfoValue = lfo.next();
-
-        // Modulation matrix.
-        float ampFactor = 1.0f;
-        if (numActive > 0)
+        if (slot.destination == destAmp)
         {
-            const float sources[8] { 0.0f, velocity, keyValue, wheel, touch,
-                                     lfoValue * clampf (lfoDepth + lfoDepthModulation, 0.0f, 1.0f),
-                                     dcw1Env, dcw2Env };
-
-            for (int k = 0; k < numActive; ++k)
-                if (activeSlots[k].destination > 0 && activeSlots[k].destination < numDestinations)
-                    sums[activeSlots[k].destination] = 0.0f;
-
-            for (int k = 0; k < numActive; ++k)
-            {
-                const auto& slot = activeSlots[k];
-                float s = (slot.source > 0 && slot.source < 8) ? sources[slot.source] : 0.0f;
-                if (slot.exponential)
-                    s = s * std::abs (s);
-
-                if (slot.destination == destAmp)
-                {
-                    const float a = std::abs (slot.amount);
-                    ampFactor *= (1.0f - a) + a * (slot.amount >= 0.0f ? s : 1.0f - s);
-                }
-                else if (slot.destination > 0 && slot.destination < numDestinations)
-                {
-                    sums[slot.destination] += destinationScale[slot.destination] * (slot.amount * s);
-                }
-            }
+            const float a = std::abs (slot.amount);
+            modulation.ampFactor *= (1.0f - a) + a * (slot.amount >= 0.0f ? s : 1.0f - s);
         }
-        osc2PhaseModulation = sums[destOsc2Phase];
-
-        // Pitch.
-        const float bend = smoother (Smooth::pitchBend).getNextValue();
-        const float pitch = sums[destPitch] + bend;
-        const float noteHz = memo.noteHz.get (glidedNote, [] (float note) noexcept
-                                              { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); });
-        const float f = juce::exactlyEqual (pitch, 0.0f)
-                            ? noteHz
-                            : noteHz * memo.pitchFactor.get (pitch, [] (float p) noexcept { return std::exp2 (p / 12.0f); });
-
-        // Oscillator frequencies.
-        const float cents = smoother (Smooth::osc2Detune).getNextValue();
-        const float detuneHz = smoother (Smooth::osc2DetuneHz).getNextValue();
-        float up, down;
-        if (hzDetune)
+        else if (slot.destination > 0 && slot.destination < numDestinations)
         {
-            const float d = detuneHz + sums[destOsc2DetuneHz];
-            up = f + d;
-            down = f - d;
-        }
-        else
-        {
-            const float k = memo.centsFactor.get (cents + sums[destOsc2Detune], [] (float c) noexcept
-                                                  { return std::exp2 (c / 1200.0f); });
-            up = f * k;
-            down = f / k;
-        }
-        oscillators[0].frequency = f;
-        oscillators[1].frequency = f;
-        oscillators[2].frequency = up;
-        oscillators[3].frequency = mono ? up : down;
-        for (auto& osc : oscillators)
-            osc.increment = osc.frequency * osc.invSampleRate;
-        subLeft.setOscillatorFrequency (f);
-        subRight.setOscillatorFrequency (f);
-
-        // Per-oscillator settings.
-        const float dcwDepth1 = clampf (smoother (Smooth::osc1DcwDepth).getNextValue() + sums[destOsc1Dcw], 0.0f, 1.0f);
-        const float dcwDepth2 = clampf (smoother (Smooth::osc2DcwDepth).getNextValue() + sums[destOsc2Dcw], 0.0f, 1.0f);
-        const float drift = clampf (smoother (Smooth::oscDrift).getNextValue() + sums[destDrift], 0.0f, 1.0f);
-        const float subDcw = clampf (smoother (Smooth::subDcwDepth).getNextValue() + sums[destSubDcw], 0.0f, 1.0f);
-        const float width1 = clampf (smoother (Smooth::osc1PulseWidth).getNextValue() + sums[destOsc1Pw], 0.05f, 0.95f);
-        const float width2 = clampf (smoother (Smooth::osc2PulseWidth).getNextValue() + sums[destOsc2Pw], 0.05f, 0.95f);
-        oscillators[0].dcwDepth = oscillators[1].dcwDepth = dcwDepth1;
-        oscillators[2].dcwDepth = oscillators[3].dcwDepth = dcwDepth2;
-        oscillators[0].pulseWidth = oscillators[1].pulseWidth = width1;
-        oscillators[2].pulseWidth = oscillators[3].pulseWidth = width2;
-        for (auto& osc : oscillators)
-            osc.driftAmount = drift;
-        subLeft.dcw = subRight.dcw = subDcw;
-
-        StepSettings step;
-        step.ring = ring;
-
-        // Levels.
-        step.level1 = smoother (Smooth::osc1Level).getNextValue() * levelFactor (memo.osc1LevelMod, sums[destOsc1Level]);
-        step.level2 = smoother (Smooth::osc2Level).getNextValue() * levelFactor (memo.osc2LevelMod, sums[destOsc2Level]);
-        step.levelSub = smoother (Smooth::subLevel).getNextValue() * levelFactor (memo.subLevelMod, sums[destSubLevel]);
-
-        // Drive.
-        const float driveDb = smoother (Smooth::drive).getNextValue() * velocityDriveScale + sums[destDrive];
-        const float inputGain = memo.driveInputGain.get (driveDb, [] (float db) noexcept
-                                                         { return DriveStage::inputGainForDrive (db); });
-        float makeup = 1.0f;
-        if (autoMakeup && driveDb > 0.01f)
-        {
-            const int curve = stagePairs[0].driveLeft.mode;
-            if (curve != memo.makeupMode)
-            {
-                memo.makeupMode = curve;
-                memo.makeup = Memo {};
-            }
-            makeup = memo.makeup.get (driveDb, [curve] (float db) noexcept
-                                      { return DriveStage::autoMakeupGain (curve, db, true); });
-        }
-        step.driveOutputGain = smoother (Smooth::driveGain).getNextValue() * makeup;
-        step.driveWet = clampf (smoother (Smooth::driveEnabled).getNextValue(), 0.0f, 1.0f);
-        step.filterWet = clampf (smoother (Smooth::filterEnabled).getNextValue(), 0.0f, 1.0f);
-        for (auto& pair : stagePairs)
-        {
-            pair.driveLeft.inputGain = inputGain;
-            pair.driveRight.inputGain = inputGain;
-        }
-
-        // Filter. The coefficients are worked out once for all filters, and only for the
-        // models that are about to run.
-        const float cutoffBase = cutoffSmoother.getNextValue();
-        const float envAmount = smoother (Smooth::filterEnvAmount).getNextValue();
-        const float semitones = (envAmount * velocityFilterEnvScale + sums[destFilterEnv]) * filterEnv + sums[destCutoff];
-        const float cutoff = clampf (cutoffBase * memo.cutoffFactor.get (semitones, [] (float st) noexcept
-                                                                         { return std::exp2 (st / 12.0f); }),
-                                     20.0f, 20000.0f);
-        {
-            const bool fading = drivePositionCounter >= 1;
-            auto& first = stagePairs[0];
-            auto& second = stagePairs[1];
-            const bool needLowPass = first.filterLeft.needsLowPassCoefficients() || first.filterRight.needsLowPassCoefficients()
-                                     || (fading && (second.filterLeft.needsLowPassCoefficients() || second.filterRight.needsLowPassCoefficients()));
-            const bool needPhase = first.filterLeft.needsPhaseCoefficients() || first.filterRight.needsPhaseCoefficients()
-                                   || (fading && (second.filterLeft.needsPhaseCoefficients() || second.filterRight.needsPhaseCoefficients()));
-
-            if (needLowPass)
-            {
-                if (! juce::exactlyEqual (cutoff, memo.lowPassCutoff))
-                {
-                    memo.lowPass = VoiceFilter::lowPassCoefficients (cutoff, oversampledRate);
-                    memo.lowPassCutoff = cutoff;
-                }
-                for (auto& pair : stagePairs)
-                {
-                    pair.filterLeft.setLowPassCoefficients (memo.lowPass);
-                    pair.filterRight.setLowPassCoefficients (memo.lowPass);
-                }
-            }
-
-            if (needPhase)
-            {
-                if (! juce::exactlyEqual (cutoff, memo.phaseCutoff))
-                {
-                    memo.phase = VoiceFilter::phaseCoefficients (cutoff, oversampledRate);
-                    memo.phaseCutoff = cutoff;
-                }
-                for (auto& pair : stagePairs)
-                {
-                    pair.filterLeft.setPhaseCoefficients (memo.phase);
-                    pair.filterRight.setPhaseCoefficients (memo.phase);
-                }
-            }
-        }
-        const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
-        for (auto& pair : stagePairs)
-        {
-            pair.filterLeft.setResonance (resonance);
-            pair.filterRight.setResonance (resonance);
-        }
-
-        // Amplitude.
-        const float ampEnv = ampEnvelope.getNextSample();
-        const float outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[destOutput]);
-        ampGains[(size_t) j] = outputGain * ampEnv * ampFactor;
-        lfoRateModulation = sums[destLfoRate];
-        lfoDepthModulation = sums[destLfoDepth];
-
-        // Noise: what goes after the chain is drawn here at the base rate.
-        const float noiseRouting = clampf (smoother (Smooth::noiseRouting).getNextValue(), 0.0f, 1.0f);
-        const float noiseGain = smoother (Smooth::noiseLevel).getNextValue() * levelFactor (memo.noiseLevelMod, sums[destNoiseLevel]);
-        step.preNoise = (1.0f - noiseRouting) * noiseGain;
-        const float postNoise = noiseRouting * noiseGain;
-        postNoiseLeft[(size_t) j] = noiseLeft.next() * postNoise;
-        postNoiseRight[(size_t) j] = noiseRight.next() * postNoise;
-
-        // Two steps at the doubled rate.
-        for (int k = 0; k < 2; ++k)
-        {
-            const int index = 2 * j + k;
-            if (mirrored)
-                renderOversampledStep<true> (step, upLeft[index], upRight[index]);
-            else
-                renderOversampledStep<false> (step, upLeft[index], upRight[index]);
-        }
-
-        if (! ampEnvelope.isActive())
-        {
-            rendered = j + 1;
-            break;
+            sums[(size_t) slot.destination] += destinationScale[slot.destination] * (slot.amount * s);
         }
     }
+}
 
-    if (mirrored)
-        copyLeftSideToRight();
+// Pitch, detune and the per-oscillator settings of one base-rate sample.
+void VoiceEngine::setOscillatorControls (const BlockSettings& block) noexcept
+{
+    const auto& sums = modulation.sums;
+
+    const float bend = smoother (Smooth::pitchBend).getNextValue();
+    const float pitch = sums[destPitch] + bend;
+    const float noteHz = memo.noteHz.get (glidedNote, [] (float note) noexcept
+                                          { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); });
+    const float f = juce::exactlyEqual (pitch, 0.0f)
+                        ? noteHz
+                        : noteHz * memo.pitchFactor.get (pitch, [] (float p) noexcept { return std::exp2 (p / 12.0f); });
+
+    // Oscillator frequencies.
+    const float cents = smoother (Smooth::osc2Detune).getNextValue();
+    const float detuneHz = smoother (Smooth::osc2DetuneHz).getNextValue();
+    float up, down;
+    if (block.hzDetune)
+    {
+        const float d = detuneHz + sums[destOsc2DetuneHz];
+        up = f + d;
+        down = f - d;
+    }
     else
-        sidesMatch = false;
+    {
+        const float k = memo.centsFactor.get (cents + sums[destOsc2Detune], [] (float c) noexcept
+                                              { return std::exp2 (c / 1200.0f); });
+        up = f * k;
+        down = f / k;
+    }
+    oscillators[0].frequency = f;
+    oscillators[1].frequency = f;
+    oscillators[2].frequency = up;
+    oscillators[3].frequency = block.mono ? up : down;
+    for (auto& osc : oscillators)
+        osc.increment = osc.frequency * osc.invSampleRate;
+    subLeft.setOscillatorFrequency (f);
+    subRight.setOscillatorFrequency (f);
 
-    auto renderedWork = work.getSubBlock (0, (size_t) rendered);
-    oversampling.processSamplesDown (renderedWork);
+    // Per-oscillator settings.
+    const float dcwDepth1 = clampf (smoother (Smooth::osc1DcwDepth).getNextValue() + sums[destOsc1Dcw], 0.0f, 1.0f);
+    const float dcwDepth2 = clampf (smoother (Smooth::osc2DcwDepth).getNextValue() + sums[destOsc2Dcw], 0.0f, 1.0f);
+    const float drift = clampf (smoother (Smooth::oscDrift).getNextValue() + sums[destDrift], 0.0f, 1.0f);
+    const float subDcw = clampf (smoother (Smooth::subDcwDepth).getNextValue() + sums[destSubDcw], 0.0f, 1.0f);
+    const float width1 = clampf (smoother (Smooth::osc1PulseWidth).getNextValue() + sums[destOsc1Pw], 0.05f, 0.95f);
+    const float width2 = clampf (smoother (Smooth::osc2PulseWidth).getNextValue() + sums[destOsc2Pw], 0.05f, 0.95f);
+    oscillators[0].dcwDepth = oscillators[1].dcwDepth = dcwDepth1;
+    oscillators[2].dcwDepth = oscillators[3].dcwDepth = dcwDepth2;
+    oscillators[0].pulseWidth = oscillators[1].pulseWidth = width1;
+    oscillators[2].pulseWidth = oscillators[3].pulseWidth = width2;
+    for (auto& osc : oscillators)
+        osc.driftAmount = drift;
+    subLeft.dcw = subRight.dcw = subDcw;
+}
 
+// The drive amount, its makeup and output gain, and the input gain of every drive stage.
+void VoiceEngine::setDriveControls (const BlockSettings& block, StepSettings& step) noexcept
+{
+    const float driveDb = smoother (Smooth::drive).getNextValue() * velocityDriveScale + modulation.sums[destDrive];
+    const float inputGain = memo.driveInputGain.get (driveDb, [] (float db) noexcept
+                                                     { return DriveStage::inputGainForDrive (db); });
+    float makeup = 1.0f;
+    if (block.autoMakeup && driveDb > 0.01f)
+    {
+        const int curve = stagePairs[0].driveLeft.mode;
+        if (curve != memo.makeupMode)
+        {
+            memo.makeupMode = curve;
+            memo.makeup = Memo {};
+        }
+        makeup = memo.makeup.get (driveDb, [curve] (float db) noexcept
+                                  { return DriveStage::autoMakeupGain (curve, db, true); });
+    }
+    step.driveOutputGain = smoother (Smooth::driveGain).getNextValue() * makeup;
+    step.driveWet = clampf (smoother (Smooth::driveEnabled).getNextValue(), 0.0f, 1.0f);
+    step.filterWet = clampf (smoother (Smooth::filterEnabled).getNextValue(), 0.0f, 1.0f);
+    for (auto& pair : stagePairs)
+    {
+        pair.driveLeft.inputGain = inputGain;
+        pair.driveRight.inputGain = inputGain;
+    }
+}
+
+// The cutoff and resonance of every filter. The coefficients are worked out once for all
+// filters, and only for the models that are about to run.
+void VoiceEngine::setFilterControls (float filterEnv) noexcept
+{
+    const auto& sums = modulation.sums;
+    const float cutoffBase = cutoffSmoother.getNextValue();
+    const float envAmount = smoother (Smooth::filterEnvAmount).getNextValue();
+    const float semitones = (envAmount * velocityFilterEnvScale + sums[destFilterEnv]) * filterEnv + sums[destCutoff];
+    const float cutoff = clampf (cutoffBase * memo.cutoffFactor.get (semitones, [] (float st) noexcept
+                                                                     { return std::exp2 (st / 12.0f); }),
+                                 20.0f, 20000.0f);
+
+    const double oversampledRate = 2.0 * sampleRate;
+    const bool fading = drivePositionCounter >= 1;
+    auto& first = stagePairs[0];
+    auto& second = stagePairs[1];
+    const bool needLowPass = first.filterLeft.needsLowPassCoefficients() || first.filterRight.needsLowPassCoefficients()
+                             || (fading && (second.filterLeft.needsLowPassCoefficients() || second.filterRight.needsLowPassCoefficients()));
+    const bool needPhase = first.filterLeft.needsPhaseCoefficients() || first.filterRight.needsPhaseCoefficients()
+                           || (fading && (second.filterLeft.needsPhaseCoefficients() || second.filterRight.needsPhaseCoefficients()));
+
+    // One set of coefficients, worked out when the cutoff has moved, handed to every filter.
+    auto share = [this, cutoff] (float& forCutoff, auto& coefficients, auto make, auto give) noexcept
+    {
+        if (! juce::exactlyEqual (cutoff, forCutoff))
+        {
+            coefficients = make (cutoff);
+            forCutoff = cutoff;
+        }
+        for (auto& pair : stagePairs)
+        {
+            give (pair.filterLeft, coefficients);
+            give (pair.filterRight, coefficients);
+        }
+    };
+
+    if (needLowPass)
+        share (memo.lowPassCutoff, memo.lowPass,
+               [oversampledRate] (float c) noexcept { return VoiceFilter::lowPassCoefficients (c, oversampledRate); },
+               [] (VoiceFilter& filter, const auto& c) noexcept { filter.setLowPassCoefficients (c); });
+
+    if (needPhase)
+        share (memo.phaseCutoff, memo.phase,
+               [oversampledRate] (float c) noexcept { return VoiceFilter::phaseCoefficients (c, oversampledRate); },
+               [] (VoiceFilter& filter, const auto& c) noexcept { filter.setPhaseCoefficients (c); });
+
+    const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
+    for (auto& pair : stagePairs)
+    {
+        pair.filterLeft.setResonance (resonance);
+        pair.filterRight.setResonance (resonance);
+    }
+}
+
+// The amplitude with the declick, the post-chain noise and the output DC blockers, added into
+// the host buffer; then the once-per-block smoothing of the filter envelope's settings.
+void VoiceEngine::writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
     const float* workLeft = workBuffer.getReadPointer (0);
     const float* workRight = workBuffer.getReadPointer (1);
     const bool stereo = buffer.getNumChannels() >= 2;
     float* outLeft = buffer.getWritePointer (0, startSample);
     float* outRight = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    for (int j = 0; j < rendered; ++j)
+    for (int j = 0; j < numSamples; ++j)
     {
         float a = ampGains[(size_t) j];
         if (declickCounter > 0)
@@ -1162,8 +1117,8 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
         }
     }
 
-    smoother (Smooth::filterAttack).skip (rendered);
-    smoother (Smooth::filterDecay).skip (rendered);
-    smoother (Smooth::filterSustain).skip (rendered);
-    smoother (Smooth::filterRelease).skip (rendered);
+    smoother (Smooth::filterAttack).skip (numSamples);
+    smoother (Smooth::filterDecay).skip (numSamples);
+    smoother (Smooth::filterSustain).skip (numSamples);
+    smoother (Smooth::filterRelease).skip (numSamples);
 }

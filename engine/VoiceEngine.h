@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Crossfade.h"
 #include "engine/DcBlocker.h"
 #include "engine/DriveStage.h"
 #include "engine/Lfo.h"
@@ -204,6 +205,7 @@ struct VoiceEngine
     Lfo lfo;
 
     juce::dsp::Oversampling<float> oversampling;
+    juce::dsp::AudioBlock<float> oversampled; // the oversampler's buffer, two channels at twice the capacity
 
     std::array<juce::SmoothedValue<float>, (size_t) Smooth::count> smoothers;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother;
@@ -266,10 +268,32 @@ struct VoiceEngine
     // When the right side is in exactly the state of the left and gets the same inputs for a
     // whole block (no drift, no noise before the chain, both oscillator 2 instances at one
     // pitch), its samples are the left side's, so the voice computes the left side and copies
-    // it. Tests turn this off to compare the shortcut with the full computation.
+    // its state over the right one. The sides start alike at prepare; once they have parted,
+    // they stay apart until the next prepare. Tests turn this off to compare the shortcut with
+    // the full computation.
     bool shareIdenticalSides = true;
 
+    // The modulation destinations, "off" included.
+    static constexpr int numModDestinations = 23;
+
 private:
+    // What the base-rate samples of one block share.
+    struct BlockSettings
+    {
+        struct ActiveSlot
+        {
+            int source;
+            int destination;
+            float amount;
+            bool exponential;
+        };
+
+        ActiveSlot slots[4] {};  // the slots with a source, a destination and an amount
+        int numActive = 0;
+        bool ring = false, hzDetune = false, mono = false, autoMakeup = false;
+        bool mirrored = false;   // one side computed for both
+    };
+
     // What the oversampled steps of one base-rate sample share.
     struct StepSettings
     {
@@ -278,8 +302,27 @@ private:
         bool ring;
     };
 
+    // The matrix's sums per destination, kept through a block, and the product of its "amp"
+    // factors for the current sample.
+    struct Modulation
+    {
+        std::array<float, numModDestinations> sums {};
+        float ampFactor = 1.0f;
+    } modulation;
+
     void cacheParameters();
+
+    // One block, in stages: the per-block settings; per base-rate sample the control stage (the
+    // modulation, the oscillators', drive's and filter's settings, the amplitude and the noise)
+    // and two oversampled steps; then down from the doubled rate and into the host buffer.
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    BlockSettings beginBlock() noexcept;
+    StepSettings controlStep (const BlockSettings& block, int j) noexcept;
+    void runModulation (const BlockSettings& block) noexcept;
+    void setOscillatorControls (const BlockSettings& block) noexcept;
+    void setDriveControls (const BlockSettings& block, StepSettings& step) noexcept;
+    void setFilterControls (float filterEnv) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     template <bool mirrored>
     void renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept;
 
@@ -289,7 +332,6 @@ private:
     void setFilterEnvelopeParameters() noexcept;
 
     bool sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noexcept;
-    bool sidesAreIdentical() const noexcept;
     void copyLeftSideToRight() noexcept;
     void setOscillatorWaves() noexcept;
     void setStageModes (bool snap) noexcept;
@@ -321,6 +363,8 @@ private:
         Memo noteHz, pitchFactor, centsFactor, driveInputGain, cutoffFactor, lfoRatePosition;
         Memo makeup;
         int makeupMode = -1;
+        static constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+        std::array<float, 5> lfoRateInputs { nan, nan, nan, nan, nan }; // the last updateLfoRate's
         float lowPassCutoff = std::numeric_limits<float>::quiet_NaN();
         float phaseCutoff = std::numeric_limits<float>::quiet_NaN();
         VoiceFilter::LowPassCoefficients lowPass;
@@ -334,7 +378,7 @@ private:
     std::array<float, (size_t) Param::count> seenValues {};
     bool seenValuesValid = false;
 
-    // The right side's state equals the left side's.
+    // The right side's state equals the left side's (set at prepare and by every shared block).
     bool sidesMatch = false;
 
     JUCE_DECLARE_NON_COPYABLE (VoiceEngine)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Crossfade.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -97,8 +99,7 @@ struct VoiceFilter
         clearLowPass(state);
         clearPhase();
 
-        const double samples = std::min(std::trunc(sampleRate * 0.005 + 0.5), 1.0e9);
-        crossfadeLength = std::max(1, static_cast<int>(samples));
+        crossfadeLength = Crossfade::lengthFor(sampleRate);
         crossfadeCounter = 0;
     }
 
@@ -123,15 +124,41 @@ struct VoiceFilter
         const float lowest = c / 2.0f;
         const float span = 2.0f * c / std::max(1.0f, lowest);
 
+        // The span is 4 for every cutoff the clamp lets through; its powers are then a table.
+        const bool usual = std::equal_to<float>()(span, 4.0f);
+        const auto& usualRatios = stageRatiosForSpanOf4();
+
         PhaseCoefficients result;
         result.cutoff = c;
         for (int i = 0; i < numAllpassStages; ++i)
         {
-            const float f = clampCutoff(lowest * std::pow(span, 0.2f * static_cast<float>(i)), fs);
+            const float ratio = usual ? usualRatios[static_cast<std::size_t>(i)] : stageRatio(span, i);
+            const float f = clampCutoff(lowest * ratio, fs);
             const float t = std::tan(std::numbers::pi_v<float> * f / fs);
             result.allpass[static_cast<std::size_t>(i)] = (1.0f - t) / (1.0f + t);
         }
         return result;
+    }
+
+    // The frequency ratio of allpass stage i to the lowest one.
+    static float stageRatio(float span, int i) noexcept
+    {
+        return std::pow(span, 0.2f * static_cast<float>(i));
+    }
+
+    static const std::array<float, numAllpassStages>& stageRatiosForSpanOf4() noexcept
+    {
+        static const std::array<float, numAllpassStages> ratios = []() noexcept
+        {
+            // Read at run time, so that the table holds what stageRatio() gives, not a
+            // compile-time power that may round differently.
+            volatile float four = 4.0f;
+            std::array<float, numAllpassStages> r {};
+            for (int i = 0; i < numAllpassStages; ++i)
+                r[static_cast<std::size_t>(i)] = stageRatio(four, i);
+            return r;
+        }();
+        return ratios;
     }
 
     void setLowPassCoefficients(const LowPassCoefficients& c) noexcept
@@ -220,9 +247,8 @@ struct VoiceFilter
         const float newer = processModel(model, x);
         const float older = processModel(previousModel, x);
         crossfadeCounter = c - 1;
-        const float t = (1.0f - static_cast<float>(c) / static_cast<float>(std::max(1, crossfadeLength)))
-                        * (std::numbers::pi_v<float> * 0.5f);
-        return std::cos(t) * older + std::sin(t) * newer;
+        const auto fade = Crossfade::gains(c, crossfadeLength);
+        return fade.outgoing * older + fade.incoming * newer;
     }
 
     // One sample through one model, advancing only that model's state. A model
@@ -254,6 +280,15 @@ private:
     {
         const float upper = 0.45f * fs;
         return f > upper ? upper : (f > 20.0f ? f : 20.0f);
+    }
+
+    // Whether the saturated feedback of a state S reaches the output at feedback amount k: without
+    // resonance k·tanh(S) is 0 (the saturation is left out), unless S is not a number, which
+    // must still reach the output's check.
+    static bool feedbackCounts(float k, float S) noexcept
+    {
+        const bool notANumber = (std::bit_cast<std::uint32_t>(S) & 0x7fffffffu) > 0x7f800000u;
+        return k > 0.0f || k < 0.0f || notANumber;
     }
 
     // Trapezoidal one-pole low-pass, G = g/(1 + g).
@@ -304,7 +339,8 @@ private:
     {
         LowPassModel& m = ladder;
         const float G = m.g / (1.0f + m.g);
-        const float fb = std::tanh(stateEstimate(m, G));
+        const float S = stateEstimate(m, G);
+        const float fb = feedbackCounts(m.k, S) ? std::tanh(S) : 0.0f;
         const float y = runStages(m, (1.0f + 0.5f * m.k) * x - m.k * fb, G);
         if (isFinite(y))
             return y;
@@ -317,7 +353,7 @@ private:
         DiodeModel& m = diode;
         const float G = m.g / (1.0f + m.g);
         const float S = stateEstimate(m, G);
-        const float fb = S >= 0.0f ? std::tanh(S) : 0.85f * std::tanh(S / 0.85f);
+        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? std::tanh(S) : 0.85f * std::tanh(S / 0.85f));
         const float y4 = runStages(m, x - m.k * fb, G);
         m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
         const float y = 0.95f * (y4 - 0.6f * m.highPassState);
@@ -331,7 +367,7 @@ private:
     {
         LowPassModel& m = state;
         const float G = m.g / (1.0f + m.g);
-        const float fb = std::tanh(m.s4);
+        const float fb = feedbackCounts(m.k, m.s4) ? std::tanh(m.s4) : 0.0f;
         const float y = 0.85f * runStages(m, x - m.k * fb, G);
         if (isFinite(y))
             return y;
