@@ -300,8 +300,8 @@ juce::String describe (Problem problem)
     {
         case Problem::none:       return {};
         case Problem::unreadable: return "The file could not be read.";
-        case Problem::tooLarge:   return "The file is larger than " + juce::File::descriptionOfSizeInBytes (maxPresetFileBytes)
-                                        + "; a preset is a few KB.";
+        case Problem::tooLarge:   return "The file is larger than " + juce::String (maxPresetFileBytes >> 20)
+                                        + " MB; a preset is a few KB.";
         case Problem::tooDeep:    return "Its elements nest deeper than " + juce::String (maxDepth) + " levels.";
         case Problem::notXml:     return "It is not an XML document.";
     }
