@@ -428,6 +428,49 @@ TEST_F (HostTest, ForeignChunkIsSurvived)
     EXPECT_TRUE (render (4, noteOn, heard));
     EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
 }
+
+// The plug-in's part of the host's chunk nests 100 000 elements deep: a
+// reader that descends once per element would run off the stack. It is
+// refused like any broken chunk, and the plug-in saves a good one after.
+TEST_F (HostTest, DeeplyNestedChunkIsRefused)
+{
+    plugin->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    bool heard = false;
+    auto* octave = parameterNamed ("octave");
+    ASSERT_NE (octave, nullptr);
+    octave->setValueNotifyingHost (0.75f); // "+1"
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* component = xml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+
+    const auto deep = "<PARAMS><PARAM id=\"octave\" value=\"0\"/>" + juce::String::repeatedString ("<x>", 100000)
+                    + juce::String::repeatedString ("</x>", 100000) + "</PARAMS>";
+    juce::MemoryBlock nested ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) deep.getNumBytesAsUTF8());
+    nested.append (&length, 4);
+    nested.append (deep.toRawUTF8(), deep.getNumBytesAsUTF8());
+    nested.append ("", 1);
+    component->deleteAllTextElements();
+    component->addTextElement (nested.toBase64Encoding());
+    juce::MemoryBlock hostile;
+    juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
+
+    plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
+    EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
+    EXPECT_TRUE (render (2, {}, heard));
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    auto fresh = load();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (after.getData(), (int) after.getSize());
+    EXPECT_EQ (fresh->getParameters()[octave->getParameterIndex()]->getCurrentValueAsText(), "+1");
+}
 } // namespace
 
 int main (int argc, char** argv)
