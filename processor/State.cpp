@@ -65,9 +65,7 @@ void VorlapsAudioProcessor::sanitiseStateTree (juce::ValueTree& tree)
 juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& loaded) const
 {
     // A foreign root tag never becomes the parameter tree's type. Only the
-    // PARAM children go in: when a tree is replaced, JUCE sets a parameter
-    // from every child that carries its id, whatever the child's type, so
-    // other elements are added afterwards (replaceParameterTree).
+    // PARAM children go in (replaceParameterTree keeps the others).
     juce::ValueTree tree (paramsType);
     tree.copyPropertiesFrom (loaded, nullptr);
 
@@ -112,18 +110,19 @@ void VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree)
 {
     auto complete = completeTree (tree);
 
-    loadingState.store (true);
-    apvts.replaceState (complete);
-
-    // Elements of other types are kept and written out again, but reach no
-    // parameter: JUCE connects only PARAM children added to a live tree.
-    // (The undo history was cleared by replaceState under the tree's lock.)
+    // What saves write: the PARAM children, then every other element, kept
+    // as it came. The live tree gets the PARAM children alone: JUCE sets a
+    // parameter from every child that carries its id, whatever its type, and
+    // the live tree may change only under its own lock (replaceState), since
+    // the message thread writes values into it.
+    savedTree = complete.createCopy();
     for (const auto& child : tree)
         if (! child.hasType (paramType))
-            apvts.state.appendChild (child.createCopy(), nullptr);
+            savedTree.appendChild (child.createCopy(), nullptr);
 
+    loadingState.store (true);
+    apvts.replaceState (complete);   // also clears the undo history, under the tree's lock
     loadingState.store (false);
-    savedTree = apvts.state.createCopy();
 }
 
 juce::ValueTree VorlapsAudioProcessor::currentTreeCopy() const

@@ -102,6 +102,10 @@ TEST (StateThreads, HostSavesAndRestoresWhileTheMessageAndAudioThreadsWork)
             processor.setPresetInfo ("edited " + juce::String (i), "user:/tmp/x.xml");
 
         processor.startNewUndoTransaction();
+
+        // JUCE's tree timer writes changed values into the live tree through
+        // the undo manager; run it far more often than it runs by itself.
+        processor.apvts.copyState();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
