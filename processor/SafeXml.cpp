@@ -56,13 +56,18 @@ namespace
                     if (! skipPast ("]]>"))
                         return Problem::notXml;
                 }
-                else if (startsWith ("<!--") || startsWith ("<?"))
+                else if (startsWith ("<!--"))
                 {
-                    if (! skipMisc())
+                    p += 4;
+
+                    if (! skipPast ("-->"))
                         return Problem::notXml;
                 }
-                else if (startsWith ("<!") || ! readStartTag (selfClosing))
+                else if (startsWith ("<?") || startsWith ("<!") || ! readStartTag (selfClosing))
                 {
+                    // A processing instruction among an element's content can
+                    // send the reader round in circles (it skips one before
+                    // text, then backs up to it); a declaration is no element.
                     return Problem::notXml;
                 }
                 else if (! selfClosing && ++depth > maxDepth)

@@ -11,9 +11,9 @@
 // text on the thread that asks. Text is therefore checked first, in one pass
 // that keeps a counter instead of recursing, and refused when it nests
 // deeper than maxDepth or is not plain XML (element tags, quoted attributes,
-// text, comments, processing instructions, CDATA, the predefined and
-// numeric entities). A DOCTYPE is refused too: its entities would let the
-// reader expand markup that the text itself does not show.
+// text, comments, CDATA, the predefined and numeric entities, processing
+// instructions before the document element). A DOCTYPE is refused too: its
+// entities would let the reader expand markup that the text does not show.
 namespace vorlaps::safexml
 {
 
