@@ -31,6 +31,7 @@ VorlapsAudioProcessor::VorlapsAudioProcessor()
             p->sendValueChangedMessageToListeners (p->getValue());
     loadingState.store (false);
 
+    savedTree = apvts.copyState();
     startTimer (1000);
 }
 
@@ -292,6 +293,7 @@ int VorlapsAudioProcessor::readScopeSamples (float* dest)
 
 void VorlapsAudioProcessor::startNewUndoTransaction()
 {
+    const juce::ScopedLock lock (stateLock);
     undoManager.beginNewTransaction();
 }
 

@@ -120,6 +120,16 @@ private:
     // parameter named once with a value, so nothing is reset or lost.
     juce::ValueTree completeTree (const juce::ValueTree& loaded) const;
     void replaceParameterTree (const juce::ValueTree& tree);
+    juce::ValueTree currentTreeCopy() const;
+
+    // Serialises saves, restores, preset loads and the undo manager's
+    // transactions, which hosts and the message thread reach from
+    // different threads. Never taken on the audio thread.
+    juce::CriticalSection stateLock;
+
+    // The parameter tree as last loaded (guarded by stateLock): what a save
+    // writes, with the parameters' current values.
+    juce::ValueTree savedTree;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlapsAudioProcessor)
 };

@@ -1,6 +1,7 @@
 // The state chunk, preset XML and the identity of the current preset.
 
 #include "processor/PluginProcessor.h"
+#include "processor/SafeXml.h"
 
 #include <cmath>
 
@@ -19,6 +20,28 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (tree.getChild (i).hasType (type))
             tree.removeChild (i, nullptr);
+}
+
+// The chunk as juce::AudioProcessor::copyXmlToBinary writes it: a magic
+// number, the length of the text, the UTF-8 text. Its XML goes through the
+// same checks as any other text from outside before it is parsed.
+std::unique_ptr<juce::XmlElement> readChunkXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 chunkMagic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || (std::size_t) sizeInBytes > vorlaps::safexml::maxStateChunkBytes)
+        return {};
+
+    if (juce::ByteOrder::littleEndianInt (data) != chunkMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    return vorlaps::safexml::parse (text).xml;
 }
 } // namespace
 
@@ -41,16 +64,10 @@ void VorlapsAudioProcessor::sanitiseStateTree (juce::ValueTree& tree)
 
 juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& loaded) const
 {
-    // A foreign root tag never becomes the parameter tree's type. Other
-    // elements are kept but come first: the tree connects each child that
-    // carries a parameter's id, whatever its type, and the last one wins, so
-    // the PARAM children must follow them.
+    // A foreign root tag never becomes the parameter tree's type. Only the
+    // PARAM children go in (replaceParameterTree keeps the others).
     juce::ValueTree tree (paramsType);
     tree.copyPropertiesFrom (loaded, nullptr);
-
-    for (const auto& child : loaded)
-        if (! child.hasType (paramType))
-            tree.appendChild (child.createCopy(), nullptr);
 
     for (const auto& child : loaded)
         if (child.hasType (paramType))
@@ -91,15 +108,55 @@ juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& load
 
 void VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree)
 {
+    auto complete = completeTree (tree);
+
+    // What saves write: the PARAM children, then every other element, kept
+    // as it came. The live tree gets the PARAM children alone: JUCE sets a
+    // parameter from every child that carries its id, whatever its type, and
+    // the live tree may change only under its own lock (replaceState), since
+    // the message thread writes values into it.
+    savedTree = complete.createCopy();
+    for (const auto& child : tree)
+        if (! child.hasType (paramType))
+            savedTree.appendChild (child.createCopy(), nullptr);
+
     loadingState.store (true);
-    apvts.replaceState (completeTree (tree));
+    apvts.replaceState (complete);   // also clears the undo history, under the tree's lock
     loadingState.store (false);
-    undoManager.clearUndoHistory();
+}
+
+juce::ValueTree VorlapsAudioProcessor::currentTreeCopy() const
+{
+    // The tree as last loaded, with every parameter's value as it is now.
+    // JUCE's own copy (copyState) would write the values into the live tree
+    // through the undo manager, which belongs to the message thread; a host
+    // saves from threads of its choosing.
+    auto state = savedTree.createCopy();
+
+    for (auto child : state)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const int index = findParameterIndex (child.getProperty (idAttr).toString());
+        if (index < 0)
+            continue;
+
+        const auto* param = parameterList[(size_t) index];
+        const auto value = param->convertFrom0to1 (param->getValue());
+        const auto* stored = child.getPropertyPointer (valueAttr);
+
+        if (stored == nullptr || ! juce::approximatelyEqual ((float) *stored, value))
+            child.setProperty (valueAttr, value, nullptr);
+    }
+
+    return state;
 }
 
 void VorlapsAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
-    auto state = apvts.copyState();
+    const juce::ScopedLock lock (stateLock);
+    auto state = currentTreeCopy();
 
     juce::ValueTree learn (midiLearnType);
     for (int c = 0; c < 128; ++c)
@@ -119,7 +176,7 @@ void VorlapsAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 
     juce::ValueTree ui (uiStateType);
     {
-        const juce::ScopedLock lock (presetLock);
+        const juce::ScopedLock nameLock (presetLock);
         if (presetName.isNotEmpty())
             ui.setProperty ("presetName", presetName, nullptr);
         if (presetSource.isNotEmpty())
@@ -135,10 +192,7 @@ void VorlapsAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void VorlapsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = readChunkXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -153,6 +207,8 @@ void VorlapsAudioProcessor::setStateInformation (const void* data, int sizeInByt
     removeChildrenOfType (tree, midiLearnType);
     removeChildrenOfType (tree, uiStateType);
 
+    // A save on another thread sees the whole restore or none of it.
+    const juce::ScopedLock lock (stateLock);
     replaceParameterTree (tree);
 
     for (auto& c : ccToParameter)
@@ -170,7 +226,7 @@ void VorlapsAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     {
-        const juce::ScopedLock lock (presetLock);
+        const juce::ScopedLock nameLock (presetLock);
         presetName = ui.getProperty ("presetName").toString();
         presetSource = ui.getProperty ("presetSource").toString();
     }
@@ -182,7 +238,8 @@ void VorlapsAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 std::unique_ptr<juce::XmlElement> VorlapsAudioProcessor::captureStateXml()
 {
-    return apvts.copyState().createXml();
+    const juce::ScopedLock lock (stateLock);
+    return currentTreeCopy().createXml();
 }
 
 void VorlapsAudioProcessor::applyStateXml (const juce::XmlElement& xml)
@@ -194,6 +251,8 @@ void VorlapsAudioProcessor::applyStateXml (const juce::XmlElement& xml)
     removeChildrenOfType (tree, midiLearnType);
     removeChildrenOfType (tree, uiStateType);
     sanitiseStateTree (tree);
+
+    const juce::ScopedLock lock (stateLock);
     replaceParameterTree (tree);
     presetDirty.store (false);
 }

@@ -1,5 +1,6 @@
 #include "ui/Editor.h"
 
+#include "processor/SafeXml.h"
 #include "ui/DisplayScale.h"
 #include "ui/UserPresetFolder.h"
 #include "ui/look/Palette.h"
@@ -101,6 +102,12 @@ Editor::Editor (VorlapsAudioProcessor& p)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset",
                                                 "The preset could not be written to\n" + file.getFullPathName());
+    };
+
+    reportLoadFailure = [] (const juce::File& file, const juce::String& reason)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load preset",
+                                                loadFailureMessage (file, reason));
     };
 
     matrix::editorRequestHook() = RequestHandler { this };
@@ -390,41 +397,24 @@ void Editor::selectPresetByIndex (int index)
     if (entry == nullptr)
         return;
 
-    bool applied = false;
+    if (! entry->available)
+        return;   // a factory entry that does not load changes nothing
 
-    if (entry->available)
-    {
-        int size = 0;
-        const auto resource = presets::Catalogue::resourceNameFor (entry->xml);
+    int size = 0;
+    const auto resource = presets::Catalogue::resourceNameFor (entry->xml);
+    const char* data = BinaryData::getNamedResource (resource.toRawUTF8(), size);
 
-        if (const char* data = BinaryData::getNamedResource (resource.toRawUTF8(), size); data != nullptr && size > 0)
-        {
-            if (auto xml = juce::parseXML (juce::String::fromUTF8 (data, size)); xml != nullptr && holdsPreset (*xml, processor.apvts))
-            {
-                processor.applyStateXml (*xml);
-                applied = true;
-            }
-        }
-    }
+    if (data == nullptr || size <= 0)
+        return;
 
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+
+    if (xml == nullptr || ! holdsPreset (*xml, processor.apvts))
+        return;
+
+    processor.applyStateXml (*xml);
     currentPresetIndex = i;
-
-    if (applied)
-    {
-        processor.setPresetInfo (entry->displayName, "factory:" + entry->xml);
-    }
-    else
-    {
-        // Nothing was loaded: the entry is not claimed as the source of the sound.
-        {
-            const juce::ScopedLock lock (processor.presetLock);
-            processor.presetName = {};
-            processor.presetSource = {};
-        }
-
-        processor.presetDirty.store (false);
-    }
-
+    processor.setPresetInfo (entry->displayName, "factory:" + entry->xml);
     refreshPresetStrip();
 }
 
@@ -621,21 +611,36 @@ void Editor::loadPresetFile (const juce::FileChooser& chooser)
 
 void Editor::loadPresetFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return;
 
-    const auto xml = juce::parseXML (file);
+    const auto read = safexml::readFile (file);
+    juce::String reason = safexml::describe (read.problem);
 
-    if (xml == nullptr || ! holdsPreset (*xml, processor.apvts))
+    if (read.xml != nullptr && ! holdsPreset (*read.xml, processor.apvts))
+        reason = "It holds no Vorlaps parameters.";
+
+    if (reason.isNotEmpty())
+    {
+        if (reportLoadFailure)
+            reportLoadFailure (file, reason);
+
         return;
+    }
 
-    processor.applyStateXml (*xml);
+    const auto& xml = *read.xml;
+    processor.applyStateXml (xml);
 
-    const auto name = xml->hasAttribute ("displayName") ? xml->getStringAttribute ("displayName")
-                                                         : file.getFileNameWithoutExtension();
+    const auto name = xml.hasAttribute ("displayName") ? xml.getStringAttribute ("displayName")
+                                                        : file.getFileNameWithoutExtension();
 
     processor.setPresetInfo (name, "user:" + file.getFullPathName());
     refreshPresetStrip();
+}
+
+juce::String Editor::loadFailureMessage (const juce::File& file, const juce::String& reason)
+{
+    return "The preset could not be loaded from\n" + file.getFullPathName() + "\n" + reason;
 }
 
 } // namespace vorlaps::ui

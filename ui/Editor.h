@@ -124,6 +124,13 @@ public:
     // like confirmReplace.
     std::function<void (const juce::File& file)> reportSaveFailure;
 
+    // Tells the user that a preset file was not loaded, and why (a sentence
+    // of safexml::describe or the like). Replaceable like confirmReplace.
+    std::function<void (const juce::File& file, const juce::String& reason)> reportLoadFailure;
+
+    // The warning's message: the file and the reason.
+    static juce::String loadFailureMessage (const juce::File& file, const juce::String& reason);
+
     VorlapsAudioProcessor& processor;
     VorlapsLookAndFeel lookAndFeel;
     presets::Catalogue catalogue { presets::Catalogue::loadFromManifest() };

@@ -1,5 +1,7 @@
 #include "ui/SettingsFile.h"
 
+#include "processor/SafeXml.h"
+
 #include <map>
 #include <mutex>
 
@@ -19,6 +21,24 @@ namespace
     {
         static Registry r;
         return r;
+    }
+
+    // JUCE's properties reader parses the whole file with its recursive XML
+    // reader: a file that nests too deep or is huge must not reach it.
+    bool safeToRead (const juce::File& file)
+    {
+        using namespace vorlaps::safexml;
+        return ! file.existsAsFile() || readFile (file, (juce::int64) maxStateChunkBytes).problem == Problem::none;
+    }
+
+    // A file that may not be read is set aside (as "<name>.refused") rather
+    // than read; the settings then start empty, as for a file that is not XML.
+    const juce::File& setAsideIfUnsafe (const juce::File& file)
+    {
+        if (! safeToRead (file))
+            (void) file.moveFileTo (file.getSiblingFile (file.getFileName() + ".refused"));
+
+        return file;
     }
 } // namespace
 
@@ -78,7 +98,7 @@ std::shared_ptr<SettingsFile> openSettingsFile()
 
 //==============================================================================
 SettingsFile::SettingsFile (const juce::File& location)
-    : juce::PropertiesFile (location, settingsFileOptions()),
+    : juce::PropertiesFile (setAsideIfUnsafe (location), settingsFileOptions()),
       lastSynced (getAllProperties())
 {
 }
@@ -97,9 +117,12 @@ juce::StringPairArray SettingsFile::readBack()
     readOnly.doNotSave = true;
     readOnly.millisecondsBeforeSaving = -1;
 
+    if (! getFile().existsAsFile() || ! safeToRead (getFile()))
+        return getAllProperties();
+
     juce::PropertiesFile onDisk (getFile(), readOnly);
 
-    if (! getFile().existsAsFile() || ! onDisk.isValidFile())
+    if (! onDisk.isValidFile())
         return getAllProperties();
 
     return onDisk.getAllProperties();

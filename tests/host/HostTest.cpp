@@ -177,6 +177,38 @@ protected:
         return nullptr;
     }
 
+    // Prepared to play, with the octave at "+1", which no default gives.
+    juce::AudioProcessorParameter* preparedWithOctaveRaised()
+    {
+        plugin->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        auto* octave = parameterNamed ("octave");
+        if (octave != nullptr)
+            octave->setValueNotifyingHost (0.75f);
+        return octave;
+    }
+
+    // The host's chunk is JUCE's XML around the plug-in's own chunk: the
+    // current one, with the plug-in's part replaced by `own`.
+    juce::MemoryBlock hostChunkAround (const juce::MemoryBlock& own)
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+        {
+            ADD_FAILURE() << "the host's chunk holds no IComponent part";
+            return {};
+        }
+
+        component->deleteAllTextElements();
+        component->addTextElement (own.toBase64Encoding());
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        return chunk;
+    }
+
     // Renders blocks with the given MIDI in the first one; returns false as
     // soon as a sample is not finite.
     bool render (int numBlocks, const juce::MidiBuffer& firstBlockMidi, bool& heardSomething)
@@ -442,30 +474,16 @@ TEST_F (HostTest, StateChunkRestoresParameters)
 // parameters and goes on working.
 TEST_F (HostTest, ForeignChunkIsSurvived)
 {
-    plugin->setPlayConfigDetails (0, 2, sampleRate, blockSize);
-    plugin->prepareToPlay (sampleRate, blockSize);
     bool heard = false;
-    auto* octave = parameterNamed ("octave");
+    auto* octave = preparedWithOctaveRaised();
     ASSERT_NE (octave, nullptr);
-    octave->setValueNotifyingHost (0.75f); // "+1"
     ASSERT_TRUE (render (1, {}, heard));
 
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-
-    // The host's chunk is JUCE's XML around the plug-in's own chunk; replace
-    // the plug-in's part by bytes that are no state at all.
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (xml, nullptr);
-    auto* component = xml->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
+    // Bytes that are no state at all in the plug-in's part.
     juce::MemoryBlock garbage;
     for (int i = 0; i < 300; ++i)
         garbage.append ("\x01\xfe\x00\x7f", 4);
-    component->deleteAllTextElements();
-    component->addTextElement (garbage.toBase64Encoding());
-    juce::MemoryBlock broken;
-    juce::AudioProcessor::copyXmlToBinary (*xml, broken);
+    const auto broken = hostChunkAround (garbage);
 
     plugin->setStateInformation (broken.getData(), (int) broken.getSize());
     EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
@@ -473,6 +491,36 @@ TEST_F (HostTest, ForeignChunkIsSurvived)
     noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     EXPECT_TRUE (render (4, noteOn, heard));
     EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
+}
+
+// The plug-in's part of the host's chunk nests 100 000 elements deep: a
+// reader that descends once per element would run off the stack. It is
+// refused like any broken chunk, and the plug-in saves a good one after.
+TEST_F (HostTest, DeeplyNestedChunkIsRefused)
+{
+    bool heard = false;
+    auto* octave = preparedWithOctaveRaised();
+    ASSERT_NE (octave, nullptr);
+
+    const auto deep = "<PARAMS><PARAM id=\"octave\" value=\"0\"/>" + juce::String::repeatedString ("<x>", 100000)
+                    + juce::String::repeatedString ("</x>", 100000) + "</PARAMS>";
+    juce::MemoryBlock nested ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) deep.getNumBytesAsUTF8());
+    nested.append (&length, 4);
+    nested.append (deep.toRawUTF8(), deep.getNumBytesAsUTF8());
+    nested.append ("", 1);
+    const auto hostile = hostChunkAround (nested);
+
+    plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
+    EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
+    EXPECT_TRUE (render (2, {}, heard));
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    auto fresh = load();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (after.getData(), (int) after.getSize());
+    EXPECT_EQ (fresh->getParameters()[octave->getParameterIndex()]->getCurrentValueAsText(), "+1");
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // of them without crashing, and the parameters must stay inside their ranges.
 
 #include "processor/PluginProcessor.h"
+#include "processor/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -74,5 +75,142 @@ TEST (StateFuzz, RandomAndMutatedChunksAreAbsorbed)
                 const float v = p->getValue();
                 ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << p->getParameterID();
             }
+    }
+}
+
+namespace
+{
+int depthOf (const juce::XmlElement& root)
+{
+    // Breadth first, so that measuring needs no recursion either.
+    int depth = 0;
+    juce::Array<const juce::XmlElement*> level { &root };
+    while (! level.isEmpty())
+    {
+        ++depth;
+        juce::Array<const juce::XmlElement*> next;
+        for (auto* e : level)
+            for (auto* child : e->getChildIterator())
+                if (! child->isTextElement())
+                    next.add (child);
+        level.swapWith (next);
+    }
+    return depth;
+}
+
+juce::MemoryBlock chunkOfText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    const auto length = (juce::uint32) text.getNumBytesAsUTF8();
+    block.append ("VC2!", 4);
+    const auto le = juce::ByteOrder::swapIfBigEndian (length);
+    block.append (&le, 4);
+    block.append (text.toRawUTF8(), length);
+    block.append ("", 1);
+    return block;
+}
+} // namespace
+
+TEST (StateFuzz, DeepAndOversizeChunksChangeNothing)
+{
+    VorlapsAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    processor.apvts.getParameter ("drive")->setValueNotifyingHost (0.3f);
+    processor.setPresetInfo ("kept", "factory:kept.xml");
+    const float drive = processor.apvts.getParameter ("drive")->getValue();
+
+    const auto repeat = [] (const char* s, int n) { return juce::String::repeatedString (s, n); };
+    const juce::String param ("<PARAM id=\"drive\" value=\"20.0\"/>");
+
+    const struct { const char* name; juce::String text; } cases[] {
+        { "nested in PARAMS", "<PARAMS>" + param + repeat ("<x>", 200000) + repeat ("</x>", 200000) + "</PARAMS>" },
+        { "nested in a learn map", "<PARAMS>" + param + "<MIDILEARN>" + repeat ("<MAP>", 100000) + "</MIDILEARN></PARAMS>" },
+        { "nested and never closed", "<PARAMS>" + param + repeat ("<x a=\"1\">", 150000) },
+        { "nested between comments", "<PARAMS>" + param + repeat ("<x><!-- </x> -->", 100000) + "</PARAMS>" },
+        { "nested in an entity name", "<PARAMS>" + param + "&" + repeat ("<x>", 100000) + ";</PARAMS>" },
+        { "nested in a DOCTYPE entity", "<!DOCTYPE PARAMS [<!ENTITY e \"" + repeat ("&lt;x>", 10) + "\">]><PARAMS>" + param + "&e;</PARAMS>" },
+        { "65 levels", "<PARAMS>" + param + repeat ("<x>", 64) + repeat ("</x>", 64) + "</PARAMS>" },
+        { "oversize", "<PARAMS>" + param + "</PARAMS>" + repeat (" ", 16 << 20) },
+    };
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    for (const auto& c : cases)
+    {
+        const auto chunk = chunkOfText (c.text);
+        processor.stateJustRestored = false;
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (processor.apvts.getParameter ("drive")->getValue(), drive) << c.name;
+        EXPECT_EQ (processor.getPresetName(), "kept") << c.name;
+        EXPECT_FALSE (processor.stateJustRestored.load()) << c.name;
+    }
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    VorlapsAudioProcessor other;
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (other.apvts.getParameter ("drive")->getValue(), drive);
+    EXPECT_EQ (other.getPresetName(), "kept");
+}
+
+TEST (StateFuzz, WhateverTheDepthCheckLetsThroughNestsNoDeeper)
+{
+    // Soup of markup fragments, heavy on opening tags: whenever the check
+    // accepts one, JUCE's reader must find it no deeper than the limit.
+    const char* pieces[] { "<a>", "<a>", "<a>", "<a>", "</a>", "<b/>", "<!--", "-->", "<?", "?>", "<![CDATA[", "]]>",
+                           "\"", "'", "&", ";", "&amp;", "&#60;", "x", " ", "=", "<", ">", "/>", "<c d=\"", "\">",
+                           "<!DOCTYPE", "<!", "\n" };
+    std::mt19937 rng (99);
+    int accepted = 0;
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        juce::String text ("<r>");
+        const int n = 50 + (int) (rng() % 400);
+        for (int i = 0; i < n; ++i)
+            text << pieces[rng() % std::size (pieces)];
+        if (rng() % 2)
+            text << juce::String::repeatedString ("</a>", (int) (rng() % 200)) << "</r>";
+
+        const auto parsed = vorlaps::safexml::parse (text);
+        if (parsed.xml != nullptr)
+        {
+            ++accepted;
+            ASSERT_LE (depthOf (*parsed.xml), vorlaps::safexml::maxDepth) << text;
+        }
+    }
+
+    EXPECT_GT (accepted, 100);
+}
+
+TEST (StateFuzz, EverythingJuceWritesPassesTheDepthCheck)
+{
+    // Trees with awkward names and values, as JUCE writes them: none of them
+    // may be refused, or a saved preset or project would not load again.
+    std::mt19937 rng (5);
+    const juce::String awkward[] { "<", ">", "&", "\"", "'", "]]>", "-->", "<!--", "?>", "\t", "\r\n", "\x01",
+                                   juce::String::fromUTF8 ("\xc3\xa9\xe2\x80\x94\xf0\x9f\x8e\xb9"), "&amp;", "a b" };
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        juce::ValueTree root ("PARAMS");
+        auto node = root;
+        const int depth = 1 + (int) (rng() % 63);
+        for (int level = 1; level < depth; ++level)
+        {
+            juce::String value;
+            for (int i = 0; i < 4; ++i)
+                value << awkward[rng() % std::size (awkward)];
+            node.setProperty ("v" + juce::String (level), value, nullptr);
+            juce::ValueTree child (level % 2 ? "PARAM" : "x.y-z_1");
+            node.appendChild (child, nullptr);
+            node = child;
+        }
+
+        const auto xml = root.createXml();
+        const auto text = xml->toString();
+        ASSERT_EQ (vorlaps::safexml::check (text.toRawUTF8(), text.getNumBytesAsUTF8()), vorlaps::safexml::Problem::none) << text;
     }
 }

@@ -1,6 +1,10 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/SafeXml.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -348,4 +352,138 @@ TEST_F (State, UndoHistoryStaysBoundedUnderLongAutomation)
     const int atEnd = processor.undoManager.getNumberOfUnitsTakenUpByStoredCommands();
     EXPECT_GT (halfway, 0);
     EXPECT_LE (atEnd, halfway + halfway / 10);
+}
+
+namespace
+{
+// What a refused chunk must leave alone.
+struct Untouched
+{
+    explicit Untouched (VorlapsAudioProcessor& p) : processor (p)
+    {
+        p.apvts.getParameter ("drive")->setValueNotifyingHost (0.25f);
+        p.ccToParameter[9] = 4;
+        p.setPresetInfo ("kept", "factory:kept.xml");
+        p.apvts.getParameter ("filterCutoff")->setValueNotifyingHost (0.5f);
+        p.stateJustRestored = false;
+        drive = p.apvts.getParameter ("drive")->getValue();
+        cutoff = p.apvts.getParameter ("filterCutoff")->getValue();
+    }
+
+    ::testing::AssertionResult check() const
+    {
+        if (! juce::exactlyEqual (processor.apvts.getParameter ("drive")->getValue(), drive)
+            || ! juce::exactlyEqual (processor.apvts.getParameter ("filterCutoff")->getValue(), cutoff))
+            return ::testing::AssertionFailure() << "a parameter changed";
+        if (processor.ccToParameter[9].load() != 4)
+            return ::testing::AssertionFailure() << "the learn map changed";
+        if (processor.getPresetName() != "kept" || processor.getPresetSource() != "factory:kept.xml" || ! processor.presetDirty.load())
+            return ::testing::AssertionFailure() << "the preset identity changed";
+        if (processor.stateJustRestored.load())
+            return ::testing::AssertionFailure() << "a restore was flagged";
+        return ::testing::AssertionSuccess();
+    }
+
+    VorlapsAudioProcessor& processor;
+    float drive = 0, cutoff = 0;
+};
+
+juce::String deeplyNested (int levels)
+{
+    return "<PARAMS><PARAM id=\"drive\" value=\"20.0\"/>" + juce::String::repeatedString ("<x>", levels)
+         + juce::String::repeatedString ("</x>", levels) + "</PARAMS>";
+}
+
+// Runs fn on a thread of its own with a stack of the given size (the
+// default on Windows is 1 MiB) and waits for it.
+void runWithStack (size_t stackBytes, std::function<void()> fn)
+{
+    struct Runner : juce::Thread
+    {
+        Runner (size_t bytes, std::function<void()> f) : juce::Thread ("small stack", bytes), body (std::move (f)) {}
+        void run() override { body(); }
+        std::function<void()> body;
+    };
+
+    Runner runner (stackBytes, std::move (fn));
+    ASSERT_TRUE (runner.startThread());
+    ASSERT_TRUE (runner.waitForThreadToExit (60000));
+}
+} // namespace
+
+TEST_F (State, DeeplyNestedChunksChangeNothingAndSavingStillWorks)
+{
+    const Untouched untouched (processor);
+
+    // On the normal stack, and on a 1 MiB one.
+    restore (processor, chunkOf (deeplyNested (100000)));
+    EXPECT_TRUE (untouched.check());
+
+    runWithStack (1 << 20, [&] { restore (processor, chunkOf (deeplyNested (10000))); });
+    EXPECT_TRUE (untouched.check());
+
+    VorlapsAudioProcessor other;
+    restore (other, save (processor));
+    EXPECT_FLOAT_EQ (other.apvts.getParameter ("drive")->getValue(), untouched.drive);
+    EXPECT_EQ (other.getPresetName(), "kept");
+    EXPECT_TRUE (other.stateJustRestored.load());
+
+    // A preset applied from the same text nests just as deep: refused before
+    // it is parsed, as for a file.
+    runWithStack (1 << 20, [&] { EXPECT_EQ (vorlaps::safexml::parse (deeplyNested (10000)).xml, nullptr); });
+}
+
+TEST_F (State, ChunksLargerThanTheLimitAreRefusedUnread)
+{
+    const Untouched untouched (processor);
+    constexpr auto limit = vorlaps::safexml::maxStateChunkBytes;
+
+    // Memory that may not be touched: reading any byte of it would crash.
+    const size_t mapped = limit + 4096;
+    void* guarded = ::mmap (nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE (guarded, MAP_FAILED);
+    processor.setStateInformation (guarded, (int) limit + 1);
+    ::munmap (guarded, mapped);
+    EXPECT_TRUE (untouched.check());
+
+    // A valid chunk padded to the limit is read; one byte more is not.
+    for (const size_t extra : { size_t (1), size_t (0) })
+    {
+        const juce::String text ("<PARAMS><PARAM id=\"drive\" value=\"20.0\"/></PARAMS>");
+        auto block = chunkOf (text + juce::String::repeatedString (" ", (int) (limit + extra - 9) - text.length()));
+        ASSERT_EQ (block.getSize(), limit + extra);
+
+        restore (processor, block);
+        EXPECT_EQ (juce::exactlyEqual (raw ("drive"), 20.0f), extra == 0) << extra;
+    }
+}
+
+TEST_F (State, ForeignElementsReachNoParameterNotEvenForAMoment)
+{
+    struct Recorder : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String& id, float value) override { seen.add (id + "=" + juce::String (value)); }
+        juce::StringArray seen;
+    } recorder;
+
+    set ("drive", 3.0f);
+    processor.apvts.addParameterListener ("drive", &recorder);
+
+    const auto text = juce::String ("<PARAMS><OTHER id=\"drive\" value=\"20\"/><PARAM id=\"drive\" value=\"3.0\"/>"
+                                    "<param id=\"drive\" value=\"19\"/></PARAMS>");
+
+    processor.applyStateXml (*juce::parseXML (text));
+    restore (processor, chunkOf (text));
+
+    processor.apvts.removeParameterListener ("drive", &recorder);
+    EXPECT_TRUE (recorder.seen.isEmpty()) << recorder.seen.joinIntoString (", ");
+    EXPECT_FLOAT_EQ (raw ("drive"), 3.0f);
+
+    // The elements themselves are kept and written out again.
+    const auto saved = chunkXml (save (processor));
+    juce::StringArray kept;
+    for (auto* e : saved->getChildIterator())
+        if (e->getTagName() != "PARAM" && e->getStringAttribute ("id") == "drive")
+            kept.add (e->getTagName() + "=" + e->getStringAttribute ("value"));
+    EXPECT_EQ (kept.joinIntoString (" "), "OTHER=20 param=19");
 }

@@ -233,7 +233,7 @@ TEST_F (PresetActionsTest, ModifiedMarkerFollowsTheDirtyFlag)
     EXPECT_EQ (strip().getPresetName(), "vorlap vision *");
 }
 
-TEST_F (PresetActionsTest, EntriesThatLoadNothingAreNotClaimedAsTheSound)
+TEST_F (PresetActionsTest, EntriesThatLoadNothingChangeNothingTheUserSees)
 {
     open();
 
@@ -256,12 +256,14 @@ TEST_F (PresetActionsTest, EntriesThatLoadNothingAreNotClaimedAsTheSound)
     {
         SCOPED_TRACE (i);
         editor->selectPresetByIndex (i);
-        EXPECT_EQ (editor->getCurrentPresetIndex(), i);
-        EXPECT_EQ (name(), "");
-        EXPECT_EQ (source(), "");
+        pumpMessages (3);
+        EXPECT_EQ (editor->getCurrentPresetIndex(), 1);
+        EXPECT_EQ (name(), "murk");
+        EXPECT_EQ (source(), "factory:murk.xml");
+        EXPECT_TRUE (dirty());
         EXPECT_EQ (snapshot(), before);
-        EXPECT_EQ (strip().getPresetName(), entries[(size_t) i - 1].displayName);
-        EXPECT_EQ (strip().positionText(), "PRESET 0" + juce::String (i) + " / 03");
+        EXPECT_EQ (strip().getPresetName(), "murk *");
+        EXPECT_EQ (strip().positionText(), "PRESET 01 / 03");
     }
 }
 
@@ -584,40 +586,68 @@ TEST_F (PresetActionsTest, LoadingFilesNamesThePreset)
     }
 }
 
-TEST_F (PresetActionsTest, FilesThatHoldNoPresetChangeNothing)
+TEST_F (PresetActionsTest, RefusedFilesChangeNothingAndAreReportedWithTheReason)
 {
     open();
+    juce::Array<std::pair<juce::File, juce::String>> reports;
+    editor->reportLoadFailure = [&] (const juce::File& file, const juce::String& reason) { reports.add ({ file, reason }); };
+
     editor->selectPresetByIndex (5);
     modify();
     ASSERT_TRUE (userFolder.folder.createDirectory());
 
-    const struct { const char* file; const char* content; } cases[] {
-        { "not xml.xml", "this is not xml" },
-        { "empty.xml", "" },
-        { "other.xml", "<settings><value name=\"x\"/></settings>" },
-        { "unknown ids.xml", "<PARAMS displayName=\"x\"><PARAM id=\"noSuchThing\" value=\"1\"/></PARAMS>" },
+    const auto deep = "<PARAMS><PARAM id=\"drive\" value=\"20.0\"/>" + juce::String::repeatedString ("<x>", 100000);
+    const auto preset = juce::String ("<PARAMS><PARAM id=\"drive\" value=\"20.0\"/></PARAMS>");
+    const auto large = preset + juce::String::repeatedString (" ", 1 << 20);
+
+    const struct { const char* file; juce::String content; const char* reason; } cases[] {
+        { "not xml.xml", "this is not xml", "It is not an XML document." },
+        { "empty.xml", "", "It is not an XML document." },
+        { "other.xml", "<settings><value name=\"x\"/></settings>", "It holds no Vorlaps parameters." },
+        { "unknown ids.xml", "<PARAMS displayName=\"x\"><PARAM id=\"noSuchThing\" value=\"1\"/></PARAMS>", "It holds no Vorlaps parameters." },
+        { "deep.xml", deep, "Its elements nest deeper than 64 levels." },
+        { "large.xml", large, "The file is larger than 1 MB; a preset is a few KB." },
     };
 
     const auto before = snapshot();
+    const auto shown = strip().getPresetName();
+    const auto position = strip().positionText();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file);
         const auto file = userFolder.file (c.file);
         ASSERT_TRUE (file.replaceWithText (c.content));
+        reports.clearQuick();
 
         editor->loadPresetFile (file);
+        pumpMessages (3);
         EXPECT_EQ (snapshot(), before);
         EXPECT_EQ (name(), "murk");
         EXPECT_EQ (source(), "factory:murk.xml");
         EXPECT_TRUE (dirty());
+        EXPECT_EQ (strip().getPresetName(), shown);
+        EXPECT_EQ (strip().positionText(), position);
+
+        ASSERT_EQ (reports.size(), 1);
+        EXPECT_EQ (reports[0].first, file);
+        EXPECT_EQ (reports[0].second, c.reason);
     }
 
-    // No file (a cancelled chooser) and a file that is gone.
+    // A file that is gone by the time it is read is reported too; no file
+    // (a cancelled chooser) is not.
+    reports.clearQuick();
     editor->loadPresetFile (juce::File());
+    EXPECT_TRUE (reports.isEmpty());
     editor->loadPresetFile (userFolder.file ("gone.xml"));
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports[0].second, "The file could not be read.");
     EXPECT_EQ (source(), "factory:murk.xml");
     EXPECT_EQ (strip().getPresetName(), "murk *");
+
+    // The warning names the file and gives the reason, as a failed save does.
+    EXPECT_EQ (Editor::loadFailureMessage (juce::File ("/home/me/presets/deep.xml"), "Its elements nest deeper than 64 levels."),
+               "The preset could not be loaded from\n/home/me/presets/deep.xml\nIts elements nest deeper than 64 levels.");
 }
 
 TEST_F (PresetActionsTest, BrowseOpensTheBrowserView)

@@ -165,3 +165,25 @@ TEST (SettingsFile, XmlValuesSurviveAnotherWritersSave)
     EXPECT_DOUBLE_EQ (reader.getDoubleValue ("displayScale"), 1.5);
     EXPECT_TRUE (reader.getBoolValue ("shouldMuteInput"));
 }
+
+TEST (SettingsFile, AFileTooDeepForTheReaderIsSetAsideUnread)
+{
+    ScopedSettingsLocation location;
+    const auto deep = "<PROPERTIES><VALUE name=\"displayScale\" val=\"1.5\"/>"
+                    + juce::String::repeatedString ("<x>", 100000) + juce::String::repeatedString ("</x>", 100000)
+                    + "</PROPERTIES>";
+    ASSERT_TRUE (location.file().replaceWithText (deep));
+
+    {
+        SettingsFile settings (location.file());
+        EXPECT_EQ (settings.getAllProperties().size(), 0);
+        EXPECT_EQ (location.file().getSiblingFile (location.file().getFileName() + ".refused").loadFileAsString(), deep);
+
+        // Another writer leaves such a file behind: a save keeps the keys held here.
+        settings.setValue ("displayScale", 1.25);
+        ASSERT_TRUE (location.file().replaceWithText (deep));
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+
+    EXPECT_EQ (location.read()["displayScale"], "1.25");
+}

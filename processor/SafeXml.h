@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+// Reading XML that comes from outside the program (a host's state chunk, a
+// preset file, anything on disk). JUCE's reader descends one call per
+// element, so deep nesting overflows the stack, and it reads any amount of
+// text on the thread that asks. Text is therefore checked first, in one pass
+// that keeps a counter instead of recursing, and refused when it nests
+// deeper than maxDepth or is not plain XML (element tags, quoted attributes,
+// text, comments, CDATA, the predefined and numeric entities, processing
+// instructions before the document element). A DOCTYPE is refused too: its
+// entities would let the reader expand markup that the text does not show.
+namespace vorlaps::safexml
+{
+
+// A preset is two levels deep; the chunk three.
+constexpr int maxDepth = 64;
+
+// A preset file is about 3 KB, a state chunk about 6 KB.
+constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+constexpr std::size_t maxStateChunkBytes = std::size_t (16) << 20;
+
+enum class Problem
+{
+    none,
+    unreadable,   // missing, not a file, or could not be read
+    tooLarge,
+    tooDeep,
+    notXml
+};
+
+// Checks UTF-8 text up to numBytes or its first zero byte, whichever comes
+// first (JUCE's reader stops there too). Only the document element is
+// looked at: the reader ignores what follows it.
+Problem check (const char* utf8, std::size_t numBytes) noexcept;
+
+struct Parsed
+{
+    std::unique_ptr<juce::XmlElement> xml;   // null when refused
+    Problem problem = Problem::none;
+};
+
+// check(), then JUCE's reader.
+Parsed parse (const juce::String& text);
+
+// The file's size is checked before anything is read: a file larger than
+// maxBytes is refused unread. Then parse() of its text (UTF-8, or UTF-16
+// with a byte-order mark, as JUCE reads files).
+Parsed readFile (const juce::File& file, juce::int64 maxBytes = maxPresetFileBytes);
+
+// A short sentence saying why, for the user.
+juce::String describe (Problem problem);
+
+} // namespace vorlaps::safexml

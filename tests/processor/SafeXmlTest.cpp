@@ -1,0 +1,138 @@
+#include "processor/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using vorlaps::safexml::Problem;
+namespace safexml = vorlaps::safexml;
+
+namespace
+{
+juce::String nested (int levels, const juce::String& inner = {})
+{
+    return juce::String::repeatedString ("<a>", levels) + inner + juce::String::repeatedString ("</a>", levels);
+}
+
+Problem check (const juce::String& text)
+{
+    return safexml::check (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// A scratch folder that goes with the test.
+struct TempFolder
+{
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("vorlaps-safexml", {}, false);
+};
+} // namespace
+
+TEST (SafeXml, NestingIsCountedAsTheReaderWouldDescend)
+{
+    const struct { const char* name; juce::String text; Problem expected; } cases[] {
+        { "a preset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PARAMS displayName=\"a &amp; b\">\r\n"
+                      "  <PARAM id=\"drive\" value=\"3.0\"/>\r\n</PARAMS>\r\n", Problem::none },
+        { "64 levels", nested (64), Problem::none },
+        { "65 levels", nested (65), Problem::tooDeep },
+        { "empty tags inside 64 levels", nested (64, "<b/><b/><b/>"), Problem::none },
+        { "closing tags inside comments", "<r>" + nested (70).replace ("</a>", "<!--</a>-->") + "</r>", Problem::tooDeep },
+        { "tags inside a comment", "<r><!--" + nested (100) + "--></r>", Problem::none },
+        { "tags inside CDATA", "<r><![CDATA[" + nested (100) + "]]></r>", Problem::none },
+        { "a processing instruction before the document element", "<?xml version=\"1.0\"?><?pi x?>\n<r/>", Problem::none },
+        { "a processing instruction inside an element", "<r><?pi?>x</r>", Problem::notXml },
+        { "a processing instruction after a comment", "<r><!--c--><?pi?>x</r>", Problem::notXml },
+        { "whatever follows the document element", "<r/>" + nested (100).dropLastCharacters (4), Problem::none },
+        { "comments and gaps inside tags", "<r <!-- > --> x = 'y' ><  a/></r>", Problem::none },
+        { "numeric and unknown entities", "<r a=\"&#60;&#x3C;&foo;\">&lt;&#1234;&bar;</r>", Problem::none },
+        { "no document element", "just text", Problem::notXml },
+        { "empty", "", Problem::notXml },
+        { "elements left open", nested (3).dropLastCharacters (4), Problem::notXml },
+        { "a DOCTYPE", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>", Problem::notXml },
+        { "markup in an entity name", "<r>&" + nested (100) + ";</r>", Problem::notXml },
+        { "an entity that runs past its quote", "<r a=\"&x\" b=\"y;\"/>", Problem::notXml },
+        { "markup inside an attribute value", "<r a=\"<!--\">" + nested (70) + "<b c=\"-->\"/></r>", Problem::notXml },
+        { "an unquoted attribute value", "<r a=1>" + nested (70) + "</r>", Problem::notXml },
+        { "a quote that never closes", "<r a=\"" + nested (70), Problem::notXml },
+        { "an unterminated comment", "<r><!-- x", Problem::notXml },
+        { "a declaration inside", "<r><!ELEMENT x></r>", Problem::notXml },
+        { "a tag without a name", "<r><>" + nested (70) + "</r>", Problem::notXml },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (check (c.text), c.expected) << c.name;
+}
+
+TEST (SafeXml, TextEndsAtItsFirstZeroByte)
+{
+    const char text[] = "<r/>\0<a><a>";
+    EXPECT_EQ (safexml::check (text, sizeof (text)), Problem::none);
+
+    const char cut[] = "<r>\0</r>";
+    EXPECT_EQ (safexml::check (cut, sizeof (cut)), Problem::notXml);
+}
+
+TEST (SafeXml, DeepTextIsRefusedBeforeTheReaderSeesIt)
+{
+    // A million levels would take the reader far past any thread's stack.
+    const auto parsed = safexml::parse (nested (1000000));
+    EXPECT_EQ (parsed.xml, nullptr);
+    EXPECT_EQ (parsed.problem, Problem::tooDeep);
+
+    const auto fine = safexml::parse ("<PARAMS><PARAM id=\"drive\" value=\"2.0\"/></PARAMS>");
+    ASSERT_NE (fine.xml, nullptr);
+    EXPECT_EQ (fine.problem, Problem::none);
+    EXPECT_EQ (fine.xml->getChildByName ("PARAM")->getStringAttribute ("id"), "drive");
+}
+
+TEST (SafeXml, FilesLargerThanTheLimitAreRefusedUnread)
+{
+    TempFolder temp;
+
+    // Sixteen gigabytes that were never written: reading them would take
+    // minutes and more memory than the machine has.
+    const auto huge = temp.file ("huge.xml");
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 16 << 30), 0);
+
+    const auto read = safexml::readFile (huge);
+    EXPECT_EQ (read.problem, Problem::tooLarge);
+    EXPECT_EQ (read.xml, nullptr);
+
+    // The limit itself: a preset padded to exactly 1 MiB loads, one byte more does not.
+    const juce::String preset ("<PARAMS><PARAM id=\"drive\" value=\"2.0\"/></PARAMS>");
+    for (const int extra : { 0, 1 })
+    {
+        const auto file = temp.file ("padded.xml");
+        const auto padding = (int) safexml::maxPresetFileBytes - preset.length() + extra;
+        ASSERT_TRUE (file.replaceWithText (preset + juce::String::repeatedString (" ", padding), false, false, nullptr));
+        ASSERT_EQ (file.getSize(), safexml::maxPresetFileBytes + extra);
+
+        EXPECT_EQ (safexml::readFile (file).problem, extra == 0 ? Problem::none : Problem::tooLarge) << extra;
+    }
+
+    EXPECT_EQ (safexml::readFile (temp.file ("gone.xml")).problem, Problem::unreadable);
+    EXPECT_EQ (safexml::readFile (temp.folder).problem, Problem::unreadable);
+}
+
+TEST (SafeXml, FilesAreDecodedAsTheReaderDecodesThem)
+{
+    TempFolder temp;
+    const auto file = temp.file ("utf16.xml");
+
+    // UTF-16 with a byte-order mark, as some editors save.
+    const auto name = juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9");
+    juce::MemoryOutputStream out;
+    out.writeByte ((char) 0xff);
+    out.writeByte ((char) 0xfe);
+    for (auto c : "<PARAMS displayName=\"" + name + "\"/>")
+        out.writeShort ((short) c);
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+
+    const auto read = safexml::readFile (file);
+    ASSERT_NE (read.xml, nullptr);
+    EXPECT_EQ (read.xml->getStringAttribute ("displayName"), name);
+}
