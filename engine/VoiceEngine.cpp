@@ -939,11 +939,19 @@ VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, 
 }
 
 // The control stage of a block whose controls hold (see controlsStayPut): the settings of the
-// first sample stand, and only what moves by itself runs, in the order of controlStep.
+// first sample stand, and only what moves by itself runs, in the order of controlStep. No slot
+// reads the LFO or the DCW envelopes, so they only step on, and the smoothers stand still.
 void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
 {
     const float filterEnv = filterEnvelope.getNextSample();
-    advanceSources();
+    dcw1ModEnvelope.getNextSample();
+    dcw2ModEnvelope.getNextSample();
+
+    // The first sample may have changed the LFO's rate modulation; from the second on, its
+    // rate's inputs stay as they are.
+    if (j == 1)
+        setLfoRate();
+    lfo.advance();
 
     // The filter envelope still moves the cutoff unless its semitones stay as they are.
     if (! juce::exactlyEqual (cutoffSemitones (filterEnv), filterSemitones))
@@ -970,12 +978,18 @@ VoiceEngine::ModulationSources VoiceEngine::advanceSources() noexcept
     s.dcw1Env = dcw1ModEnvelope.getNextSample();
     s.dcw2Env = dcw2ModEnvelope.getNextSample();
 
-    const float lfoRate = smoother (Smooth::lfo1Rate).getNextValue();
-    const float lfoPhase = smoother (Smooth::lfo1Phase).getNextValue();
-    updateLfoRate (clampf (lfoRate + lfoRateModulation, 0.001f, 200.0f), lfoRate, lfoPhase);
+    setLfoRate();
     s.lfoDepth = smoother (Smooth::lfo1Depth).getNextValue();
     s.lfoValue = lfo.next();
     return s;
+}
+
+// The LFO's rate and phase offset of one base-rate sample, with the matrix's rate term.
+void VoiceEngine::setLfoRate() noexcept
+{
+    const float lfoRate = smoother (Smooth::lfo1Rate).getNextValue();
+    const float lfoPhase = smoother (Smooth::lfo1Phase).getNextValue();
+    updateLfoRate (clampf (lfoRate + lfoRateModulation, 0.001f, 200.0f), lfoRate, lfoPhase);
 }
 
 // The sources of one base-rate sample, and the modulation matrix over them.

@@ -342,6 +342,7 @@ private:
     float nextGlidedNote() const noexcept { return glidedNote + (targetNote - glidedNote) * glideCoefficient; }
     void runModulation (const BlockSettings& block) noexcept;
     ModulationSources advanceSources() noexcept;
+    void setLfoRate() noexcept;
     float cutoffSemitones (float filterEnv) noexcept;
     void setOscillatorControls (const BlockSettings& block) noexcept;
     void setDriveControls (const BlockSettings& block, StepSettings& step) noexcept;

@@ -692,6 +692,11 @@ INSTANTIATE_TEST_SUITE_P (Patches, SteadyControls, ::testing::Values (
                            { "subLevel", -6.0f }, { "oscDrift", 0.4f } },
                          { { "noiseRouting", 1.0f }, { "drive", 6.0f }, { "driveEnabled", 0.0f }, { "filterEnabled", 0.0f } },
                          {} },
+    SteadyControlsCase { "LfoHeardLater", // its rate modulated by velocity while no slot reads it
+                         { { "lfo1Depth", 1.0f }, { "mod1Source", 1.0f }, { "mod1Dest", 17.0f }, { "mod1Amount", 0.5f },
+                           { "mod2Dest", 1.0f }, { "mod2Amount", 0.5f } },
+                         { { "mod1Amount", 0.2f }, { "mod2Source", 5.0f } },
+                         {} },
     SteadyControlsCase { "MovingSources",
                          { { "lfo1Depth", 1.0f }, { "lfo1Rate", 4.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 1.0f },
                            { "mod1Amount", 0.4f }, { "mod2Source", 6.0f }, { "mod2Dest", 7.0f }, { "mod2Amount", 0.2f } },
