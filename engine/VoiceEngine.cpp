@@ -880,6 +880,10 @@ bool VoiceEngine::controlsStayPut (const BlockSettings& block) const noexcept
     if (! reuseSteadyControls || drivePositionCounter >= 1)
         return false;
 
+    for (int k = 0; k < block.numActive; ++k)
+        if (sourceMovesBySample (block.slots[k].source))
+            return false;
+
     if (! juce::exactlyEqual (nextGlidedNote(), glidedNote))
         return false;
 
@@ -892,14 +896,7 @@ bool VoiceEngine::controlsStayPut (const BlockSettings& block) const noexcept
         if (! perBlock && smoothers[(size_t) i].isSmoothing())
             return false;
     }
-    if (cutoffSmoother.isSmoothing())
-        return false;
-
-    for (int k = 0; k < block.numActive; ++k)
-        if (sourceMovesBySample (block.slots[k].source))
-            return false;
-
-    return true;
+    return ! cutoffSmoother.isSmoothing();
 }
 
 VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, int j) noexcept
