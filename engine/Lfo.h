@@ -143,7 +143,13 @@ struct Lfo
         const float p = shifted - std::floor (shifted);
 
         const float value = valueAt (shape, p, heldValue);
+        advance();
+        return value;
+    }
 
+    // One step forward, for a sample whose value nobody reads.
+    void advance() noexcept
+    {
         phase += increment;
         if (phase >= 1.0f)
         {
@@ -151,7 +157,6 @@ struct Lfo
             if (shape == sampleAndHold)
                 drawHeldValue();
         }
-        return value;
     }
 
     // The level of a shape at a phase p in 0..1; `held` is the sample-and-hold level.

@@ -77,6 +77,13 @@ enum Destination : int
 
 static_assert (numDestinations == VoiceEngine::numModDestinations);
 
+// The modulation sources that move within a block by themselves (the others are constant, or
+// follow a smoother).
+constexpr bool sourceMovesBySample (int source) noexcept
+{
+    return source == 5 /* lfo 1 */ || source == 6 /* dcw env 1 */ || source == 7 /* dcw env 2 */;
+}
+
 constexpr float destinationScale[numDestinations] {
     0.0f,
     48.0f,  // cutoff, semitones
@@ -777,9 +784,13 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
     int rendered = numSamples;
 
+    StepSettings step {};
     for (int j = 0; j < numSamples; ++j)
     {
-        const StepSettings step = controlStep (block, j);
+        if (j == 0 || ! block.steady)
+            step = controlStep (block, j);
+        else
+            steadyControlStep (step, j);
 
         // Two steps at the doubled rate.
         for (int index = 2 * j; index < 2 * j + 2; ++index)
@@ -855,14 +866,42 @@ VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
     // One side serves both when they are identical and stay so for the block.
     block.mirrored = shareIdenticalSides && sidesMatch && sidesWillGetTheSameInputs (block.mono, block.hzDetune);
 
+    block.steady = controlsStayPut (block);
+
     // Only the destinations in use are ever written; the rest stay 0.
     modulation.sums.fill (0.0f);
     return block;
 }
 
+// Whether the control stage would work out the same values at every sample of this block.
+// Smoother targets, the note, the modes and the slots change only between blocks.
+bool VoiceEngine::controlsStayPut (const BlockSettings& block) const noexcept
+{
+    if (! reuseSteadyControls || drivePositionCounter >= 1)
+        return false;
+
+    for (int k = 0; k < block.numActive; ++k)
+        if (sourceMovesBySample (block.slots[k].source))
+            return false;
+
+    if (! juce::exactlyEqual (nextGlidedNote(), glidedNote))
+        return false;
+
+    // The filter envelope's settings are smoothed once per block, outside the control stage.
+    for (int i = 0; i < (int) Smooth::count; ++i)
+    {
+        const auto which = static_cast<Smooth> (i);
+        const bool perBlock = which == Smooth::filterAttack || which == Smooth::filterDecay
+                              || which == Smooth::filterSustain || which == Smooth::filterRelease;
+        if (! perBlock && smoothers[(size_t) i].isSmoothing())
+            return false;
+    }
+    return ! cutoffSmoother.isSmoothing();
+}
+
 VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, int j) noexcept
 {
-    glidedNote += (targetNote - glidedNote) * glideCoefficient;
+    glidedNote = nextGlidedNote();
 
     const float filterEnv = filterEnvelope.getNextSample();
     runModulation (block);
@@ -882,46 +921,87 @@ VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, 
     setDriveControls (block, step);
     setFilterControls (filterEnv);
 
-    // Amplitude.
-    const float ampEnv = ampEnvelope.getNextSample();
-    const float outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[destOutput]);
-    ampGains[(size_t) j] = outputGain * ampEnv * modulation.ampFactor;
+    step.outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[destOutput]);
     lfoRateModulation = sums[destLfoRate];
     lfoDepthModulation = sums[destLfoDepth];
 
-    // Noise: what goes after the chain is drawn here at the base rate.
+    // Noise: what goes after the chain is drawn at the base rate.
     const float noiseRouting = clampf (smoother (Smooth::noiseRouting).getNextValue(), 0.0f, 1.0f);
     const float noiseGain = smoother (Smooth::noiseLevel).getNextValue() * levelFactor (memo.noiseLevelMod, sums[destNoiseLevel]);
     step.preNoise = (1.0f - noiseRouting) * noiseGain;
-    const float postNoise = noiseRouting * noiseGain;
-    postNoiseLeft[(size_t) j] = noiseLeft.next() * postNoise;
-    postNoiseRight[(size_t) j] = noiseRight.next() * postNoise;
+    step.postNoise = noiseRouting * noiseGain;
 
+    writeSampleGains (step, j);
     return step;
+}
+
+// The control stage of a block whose controls hold (see controlsStayPut): the settings of the
+// first sample stand, and only what moves by itself runs, in the order of controlStep. No slot
+// reads the LFO or the DCW envelopes, so they only step on, and the smoothers stand still.
+void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
+{
+    const float filterEnv = filterEnvelope.getNextSample();
+    dcw1ModEnvelope.getNextSample();
+    dcw2ModEnvelope.getNextSample();
+
+    // The first sample may have changed the LFO's rate modulation; from the second on, its
+    // rate's inputs stay as they are.
+    if (j == 1)
+        setLfoRate();
+    lfo.advance();
+
+    // The filter envelope still moves the cutoff unless its semitones stay as they are.
+    if (! juce::exactlyEqual (cutoffSemitones (filterEnv), filterSemitones))
+        setFilterControls (filterEnv);
+
+    writeSampleGains (step, j);
+}
+
+// The amplitude and the post-chain noise of one base-rate sample.
+void VoiceEngine::writeSampleGains (const StepSettings& step, int j) noexcept
+{
+    const float ampEnv = ampEnvelope.getNextSample();
+    ampGains[(size_t) j] = step.outputGain * ampEnv * modulation.ampFactor;
+    postNoiseLeft[(size_t) j] = noiseLeft.next() * step.postNoise;
+    postNoiseRight[(size_t) j] = noiseRight.next() * step.postNoise;
+}
+
+// The sources of one base-rate sample, one step forward.
+VoiceEngine::ModulationSources VoiceEngine::advanceSources() noexcept
+{
+    ModulationSources s;
+    s.wheel = smoother (Smooth::modWheel).getNextValue();
+    s.touch = smoother (Smooth::aftertouch).getNextValue();
+    s.dcw1Env = dcw1ModEnvelope.getNextSample();
+    s.dcw2Env = dcw2ModEnvelope.getNextSample();
+
+    setLfoRate();
+    s.lfoDepth = smoother (Smooth::lfo1Depth).getNextValue();
+    s.lfoValue = lfo.next();
+    return s;
+}
+
+// The LFO's rate and phase offset of one base-rate sample, with the matrix's rate term.
+void VoiceEngine::setLfoRate() noexcept
+{
+    const float lfoRate = smoother (Smooth::lfo1Rate).getNextValue();
+    const float lfoPhase = smoother (Smooth::lfo1Phase).getNextValue();
+    updateLfoRate (clampf (lfoRate + lfoRateModulation, 0.001f, 200.0f), lfoRate, lfoPhase);
 }
 
 // The sources of one base-rate sample, and the modulation matrix over them.
 void VoiceEngine::runModulation (const BlockSettings& block) noexcept
 {
-    const float wheel = smoother (Smooth::modWheel).getNextValue();
-    const float touch = smoother (Smooth::aftertouch).getNextValue();
-    const float dcw1Env = dcw1ModEnvelope.getNextSample();
-    const float dcw2Env = dcw2ModEnvelope.getNextSample();
-
-    const float lfoRate = smoother (Smooth::lfo1Rate).getNextValue();
-    const float lfoPhase = smoother (Smooth::lfo1Phase).getNextValue();
-    updateLfoRate (clampf (lfoRate + lfoRateModulation, 0.001f, 200.0f), lfoRate, lfoPhase);
-    const float lfoDepth = smoother (Smooth::lfo1Depth).getNextValue();
-    const float lfoValue = lfo.next();
+    const auto s = advanceSources();
 
     modulation.ampFactor = 1.0f;
     if (block.numActive == 0)
         return;
 
     auto& sums = modulation.sums;
-    const float sources[8] { 0.0f, velocity, keyValue, wheel, touch,
-                             lfoValue * clampf (lfoDepth + lfoDepthModulation, 0.0f, 1.0f),
-                             dcw1Env, dcw2Env };
+    const float sources[8] { 0.0f, velocity, keyValue, s.wheel, s.touch,
+                             s.lfoValue * clampf (s.lfoDepth + lfoDepthModulation, 0.0f, 1.0f),
+                             s.dcw1Env, s.dcw2Env };
 
     for (int k = 0; k < block.numActive; ++k)
         if (block.slots[k].destination > 0 && block.slots[k].destination < numDestinations)
@@ -930,18 +1010,18 @@ void VoiceEngine::runModulation (const BlockSettings& block) noexcept
     for (int k = 0; k < block.numActive; ++k)
     {
         const auto& slot = block.slots[k];
-        float s = (slot.source > 0 && slot.source < 8) ? sources[slot.source] : 0.0f;
+        float x = (slot.source > 0 && slot.source < 8) ? sources[slot.source] : 0.0f;
         if (slot.exponential)
-            s = s * std::abs (s);
+            x = x * std::abs (x);
 
         if (slot.destination == destAmp)
         {
             const float a = std::abs (slot.amount);
-            modulation.ampFactor *= (1.0f - a) + a * (slot.amount >= 0.0f ? s : 1.0f - s);
+            modulation.ampFactor *= (1.0f - a) + a * (slot.amount >= 0.0f ? x : 1.0f - x);
         }
         else if (slot.destination > 0 && slot.destination < numDestinations)
         {
-            sums[(size_t) slot.destination] += destinationScale[slot.destination] * (slot.amount * s);
+            sums[(size_t) slot.destination] += destinationScale[slot.destination] * (slot.amount * x);
         }
     }
 }
@@ -1035,8 +1115,8 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
 {
     const auto& sums = modulation.sums;
     const float cutoffBase = cutoffSmoother.getNextValue();
-    const float envAmount = smoother (Smooth::filterEnvAmount).getNextValue();
-    const float semitones = (envAmount * velocityFilterEnvScale + sums[destFilterEnv]) * filterEnv + sums[destCutoff];
+    const float semitones = cutoffSemitones (filterEnv);
+    filterSemitones = semitones;
     const float cutoff = clampf (cutoffBase * memo.cutoffFactor.get (semitones, [] (float st) noexcept
                                                                      { return std::exp2 (st / 12.0f); }),
                                  20.0f, 20000.0f);
@@ -1081,6 +1161,14 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
         pair.filterLeft.setResonance (resonance);
         pair.filterRight.setResonance (resonance);
     }
+}
+
+// The filter envelope's and the matrix's offset of the cutoff, in semitones.
+float VoiceEngine::cutoffSemitones (float filterEnv) noexcept
+{
+    const auto& sums = modulation.sums;
+    const float envAmount = smoother (Smooth::filterEnvAmount).getNextValue();
+    return (envAmount * velocityFilterEnvScale + sums[destFilterEnv]) * filterEnv + sums[destCutoff];
 }
 
 // The amplitude with the declick, the post-chain noise and the output DC blockers, added into

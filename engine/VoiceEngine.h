@@ -273,6 +273,14 @@ struct VoiceEngine
     // the full computation.
     bool shareIdenticalSides = true;
 
+    // When nothing the control stage reads can move during a block (no smoother ramping, the
+    // glide settled, no modulation from the LFO or the DCW envelopes, no drive-position fade),
+    // the voice works the controls out at the block's first sample and keeps them; per sample it
+    // only runs what moves anyway (the envelopes, the LFO, the noise, the amplitude) and the
+    // filter's cutoff when the filter envelope moves it. The samples are those of the full
+    // computation. Tests turn this off to compare the two.
+    bool reuseSteadyControls = true;
+
     // The modulation destinations, "off" included.
     static constexpr int numModDestinations = 23;
 
@@ -292,12 +300,19 @@ private:
         int numActive = 0;
         bool ring = false, hzDetune = false, mono = false, autoMakeup = false;
         bool mirrored = false;   // one side computed for both
+        bool steady = false;     // the controls of the first sample hold for the whole block
+    };
+
+    // The modulation sources of one base-rate sample that move by themselves.
+    struct ModulationSources
+    {
+        float wheel, touch, dcw1Env, dcw2Env, lfoValue, lfoDepth;
     };
 
     // What the oversampled steps of one base-rate sample share.
     struct StepSettings
     {
-        float level1, level2, levelSub, preNoise;
+        float level1, level2, levelSub, preNoise, postNoise, outputGain;
         float driveOutputGain, driveWet, filterWet;
         bool ring;
     };
@@ -310,6 +325,9 @@ private:
         float ampFactor = 1.0f;
     } modulation;
 
+    // The filter envelope's and the matrix's semitones on the cutoff at the last setting.
+    float filterSemitones = std::numeric_limits<float>::quiet_NaN();
+
     void cacheParameters();
 
     // One block, in stages: the per-block settings; per base-rate sample the control stage (the
@@ -318,7 +336,14 @@ private:
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     BlockSettings beginBlock() noexcept;
     StepSettings controlStep (const BlockSettings& block, int j) noexcept;
+    void steadyControlStep (const StepSettings& step, int j) noexcept;
+    bool controlsStayPut (const BlockSettings& block) const noexcept;
+    void writeSampleGains (const StepSettings& step, int j) noexcept;
+    float nextGlidedNote() const noexcept { return glidedNote + (targetNote - glidedNote) * glideCoefficient; }
     void runModulation (const BlockSettings& block) noexcept;
+    ModulationSources advanceSources() noexcept;
+    void setLfoRate() noexcept;
+    float cutoffSemitones (float filterEnv) noexcept;
     void setOscillatorControls (const BlockSettings& block) noexcept;
     void setDriveControls (const BlockSettings& block, StepSettings& step) noexcept;
     void setFilterControls (float filterEnv) noexcept;

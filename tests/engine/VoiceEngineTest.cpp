@@ -606,6 +606,104 @@ TEST_F (VoiceTest, ComputingOneSideForBothSoundsLikeComputingBoth)
     EXPECT_EQ (a.right, b.right);
 }
 
+// When the controls hold for a block the voice works them out once and keeps them; the samples
+// must be the full per-sample computation's (a note at velocity 90, later released): with the filter envelope moving the cutoff, with
+// modulation from sources that hold within a block, while smoothers ramp after a change and
+// settle again, through glide, bends, the wheel and pressure, fades of the drive position, the
+// filter model and the sub routing, and through the release.
+struct SteadyControlsCase
+{
+    const char* name;
+    std::vector<Setting> patch;
+    std::vector<Setting> changes; // one at a time, each followed by a few blocks
+    std::vector<Event> events;    // besides the note at 0 and its release at the end
+};
+
+std::ostream& operator<< (std::ostream& out, const SteadyControlsCase& c) { return out << c.name; }
+
+class SteadyControls : public VoiceTest, public ::testing::WithParamInterface<SteadyControlsCase> {};
+
+TEST_P (SteadyControls, SoundLikeWorkingThemOutEverySample)
+{
+    const auto& c = GetParam();
+    VorlapsAudioProcessor full;
+    full.prepareToPlay (rate, blockSize);
+    full.engine.reuseSteadyControls = false;
+
+    auto setBoth = [&] (const Setting& s)
+    {
+        set (s.id, s.value);
+        setOn (full, s.id, s.value);
+    };
+    for (const auto& s : c.patch)
+        setBoth (s);
+
+    auto events = c.events;
+    events.push_back (on (0, 45, 90));
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.position < b.position; });
+
+    auto compare = [&] (int numSamples, const std::vector<Event>& blockEvents)
+    {
+        const auto a = render (numSamples, blockEvents);
+        const auto b = renderOn (full, numSamples, blockEvents);
+        ASSERT_EQ (a.left, b.left);
+        ASSERT_EQ (a.right, b.right);
+    };
+
+    compare (blockSize * 24, events);
+    for (const auto& s : c.changes)
+    {
+        SCOPED_TRACE (s.id);
+        setBoth (s);
+        compare (blockSize * 8, {});
+    }
+    SCOPED_TRACE ("release");
+    compare (blockSize * 8, { off (100, 45), off (100, 57), off (100, 40) });
+}
+
+INSTANTIATE_TEST_SUITE_P (Patches, SteadyControls, ::testing::Values (
+    SteadyControlsCase { "Init", {},
+                         { { "filterCutoff", 800.0f }, { "osc1Level", -6.0f }, { "filterModel", 3.0f },
+                           { "drivePosition", 1.0f }, { "subRouting", 1.0f } },
+                         { { 9000, juce::MidiMessage::pitchWheel (1, 12000) } } },
+    SteadyControlsCase { "FilterEnvelope",
+                         { { "filterEnvAmount", 24.0f }, { "filterDecay", 0.15f }, { "filterSustain", 0.4f },
+                           { "filterReso", 0.6f }, { "velToFilterEnv", 1.0f }, { "filterModel", 1.0f } },
+                         { { "filterEnvAmount", -12.0f }, { "filterModel", 2.0f }, { "filterSustain", 0.8f } },
+                         {} },
+    SteadyControlsCase { "HeldSources",
+                         { { "mod1Source", 1.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.5f },
+                           { "mod2Source", 2.0f }, { "mod2Dest", 7.0f }, { "mod2Amount", 0.1f },
+                           { "mod3Source", 3.0f }, { "mod3Dest", 3.0f }, { "mod3Amount", -0.5f },
+                           { "mod4Source", 4.0f }, { "mod4Dest", 2.0f }, { "mod4Amount", 0.7f }, { "matrix4Curve", 1.0f },
+                           { "osc2Level", -3.0f }, { "osc2Detune", 12.0f } },
+                         { { "mod1Amount", -0.3f }, { "mod2Dest", 10.0f }, { "mod3Dest", 19.0f } },
+                         { { 4000, juce::MidiMessage::controllerEvent (1, 1, 90) },
+                           { 7000, juce::MidiMessage::channelPressureChange (1, 70) } } },
+    SteadyControlsCase { "GlideAndLegato",
+                         { { "glideTime", 0.08f }, { "legato", 1.0f }, { "osc2Level", -6.0f },
+                           { "detuneMode", 1.0f }, { "osc2DetuneHz", 3.0f } },
+                         { { "glideTime", 0.0f } },
+                         { { 3000, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) }, { 3100, juce::MidiMessage::noteOff (1, 45) },
+                           { 8000, juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100) } } },
+    SteadyControlsCase { "NoiseDriveSub",
+                         { { "noiseLevel", -12.0f }, { "noiseRouting", 0.5f }, { "drive", 18.0f },
+                           { "driveAutoMakeup", 1.0f }, { "driveMode", 2.0f }, { "subMode", 1.0f },
+                           { "subLevel", -6.0f }, { "oscDrift", 0.4f } },
+                         { { "noiseRouting", 1.0f }, { "drive", 6.0f }, { "driveEnabled", 0.0f }, { "filterEnabled", 0.0f } },
+                         {} },
+    SteadyControlsCase { "LfoHeardLater", // its rate modulated by velocity while no slot reads it
+                         { { "lfo1Depth", 1.0f }, { "mod1Source", 1.0f }, { "mod1Dest", 17.0f }, { "mod1Amount", 0.5f },
+                           { "mod2Dest", 1.0f }, { "mod2Amount", 0.5f } },
+                         { { "mod1Amount", 0.2f }, { "mod2Source", 5.0f } },
+                         {} },
+    SteadyControlsCase { "MovingSources",
+                         { { "lfo1Depth", 1.0f }, { "lfo1Rate", 4.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 1.0f },
+                           { "mod1Amount", 0.4f }, { "mod2Source", 6.0f }, { "mod2Dest", 7.0f }, { "mod2Amount", 0.2f } },
+                         { { "mod1Amount", 0.0f }, { "mod2Source", 0.0f } },
+                         {} }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
 //==============================================================================
 // Every modulation source and every destination moves the sound. Each case plays the same two
 // notes (velocity 100, the mod wheel and the pressure at half) with and without one slot, on a
