@@ -50,11 +50,11 @@ double processCpuSeconds()
 class EditorWindow : public juce::DocumentWindow
 {
 public:
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
+    explicit EditorWindow (juce::Component& content)
         : DocumentWindow ("Vorlaps idle cost", juce::Colours::black, 0)
     {
         setUsingNativeTitleBar (true);
-        setContentNonOwned (&editor, true);
+        setContentNonOwned (&content, true);
         setTopLeftPosition (0, 0);
         setVisible (true);
     }
@@ -73,13 +73,15 @@ public:
             plugin.editorBeingDeleted (editor.get());
     }
 
-    // First the process with the editor closed, for reference; then the editor
-    // open at each scale.
+    // First the process with the editor closed, for reference: without a
+    // window, then with the host's own window showing (empty, at the editor's
+    // base size), which is what the host itself costs once it shows a window;
+    // then the editor open at each scale.
     void start()
     {
         after (1.0, [this]
         {
-            measure ("editor closed", [this] { openEditor(); });
+            measure ("editor closed", [this] { showHostWindow(); });
         });
     }
 
@@ -99,9 +101,24 @@ private:
         {
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
             const auto cpu = processCpuSeconds() - cpuBefore;
-            std::printf ("%-28s %5.1f %% of one core\n", (what + ":").toRawUTF8(), 100.0 * cpu / wall);
+            std::printf ("%-30s %5.1f %% of one core\n", (what + ":").toRawUTF8(), 100.0 * cpu / wall);
             std::fflush (stdout);
             then();
+        });
+    }
+
+    void showHostWindow()
+    {
+        placeholder.setSize (scales[1].width, scales[1].height);
+        window = std::make_unique<EditorWindow> (placeholder);
+
+        after (2.0, [this]
+        {
+            measure ("editor closed, host window", [this]
+            {
+                window.reset();
+                openEditor();
+            });
         });
     }
 
@@ -143,6 +160,7 @@ private:
     double seconds;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
+    juce::Component placeholder;
     size_t index = 0;
 };
 

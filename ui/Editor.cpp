@@ -2,6 +2,7 @@
 
 #include "processor/SafeXml.h"
 #include "ui/DisplayScale.h"
+#include "ui/TimerStep.h"
 #include "ui/UserPresetFolder.h"
 #include "ui/look/Palette.h"
 #include "ui/widgets/EditorRequestHook.h"
@@ -234,6 +235,15 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
 void Editor::timerCallback()
 {
+    // The displays' timers, started one after another as the editor was
+    // built, are brought into step once, from this first tick: the idle
+    // editor then wakes the process once per interval, not once per timer.
+    if (! timersInStep)
+    {
+        bringTimersIntoStep (*this);
+        timersInStep = true;
+    }
+
     footer.setSampleRate (processor.getSampleRate());
     footer.setVoices (1);
     footer.setCpuPercent (processor.cpuLoadPercent.load (std::memory_order_relaxed));

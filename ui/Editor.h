@@ -161,6 +161,7 @@ private:
     int currentView = synthView;
     int currentPresetIndex = 1;
     bool lastPresetDirty = false;
+    bool timersInStep = false;
     std::unique_ptr<juce::AlertWindow> saveDialog;
     juce::File saveDialogFolder;
     juce::Image grainTexture;
