@@ -49,6 +49,13 @@ public:
         juce::Font getAlertWindowFont() override;
 
         juce::Font getPopupMenuFont() override;
+        void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                const juce::Colour* textColour) override;
+
+        // The arrow that a sub-menu's title carries in its own text; such a title gets no second one.
+        static bool titleCarriesArrow (const juce::String& text);
 
         void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                            int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;

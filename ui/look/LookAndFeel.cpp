@@ -55,6 +55,22 @@ juce::Font Editor::VorlapsLookAndFeel::getAlertWindowMessageFont() { return make
 juce::Font Editor::VorlapsLookAndFeel::getAlertWindowFont()        { return makeFont (3); }
 juce::Font Editor::VorlapsLookAndFeel::getPopupMenuFont()          { return makeFont (3); }
 
+bool Editor::VorlapsLookAndFeel::titleCarriesArrow (const juce::String& text)
+{
+    return text.trimEnd().endsWith (juce::String::fromUTF8 ("\xe2\x96\xb8"));
+}
+
+void Editor::VorlapsLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                    bool isSeparator, bool isActive, bool isHighlighted,
+                                                    bool isTicked, bool hasSubMenu, const juce::String& text,
+                                                    const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                                    const juce::Colour* textColour)
+{
+    juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked,
+                                             hasSubMenu && ! titleCarriesArrow (text), text, shortcutKeyText,
+                                             icon, textColour);
+}
+
 void Editor::VorlapsLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                                                int, int, int, int, juce::ComboBox& box)
 {

@@ -59,10 +59,10 @@ namespace
         return { cx - radius, cy - radius, 2.0f * radius, 2.0f * radius };
     }
 
-    // The menu draws the sub-menu's arrow itself.
+    // The title carries its arrow; the editor's look draws no second one.
     const juce::String& modulateFromTitle()
     {
-        static const juce::String title ("Modulate from");
+        static const juce::String title (juce::String::fromUTF8 ("Modulate from \xe2\x96\xb8"));
         return title;
     }
 } // namespace

@@ -13,7 +13,7 @@ using vorlaps::ui::widgets::KnobWidget;
 
 namespace
 {
-    const juce::String modulateFrom = "Modulate from";
+    const juce::String modulateFrom = juce::String::fromUTF8 ("Modulate from \xe2\x96\xb8");
 
     // Restores the process-wide editor hook when a test is done with it.
     struct ScopedRequestHook

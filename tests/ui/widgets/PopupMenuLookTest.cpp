@@ -1,6 +1,6 @@
 // The pop-up menus of the synth page's knobs and source chips are drawn in
 // the editor's look and feel (its menu font, text style 3), as its drop-down
-// lists are, and a sub-menu shows one arrow: the menu's own.
+// lists are, and a sub-menu shows one arrow.
 
 #include "WidgetTestSupport.h"
 
@@ -75,13 +75,40 @@ TEST_F (PopupMenuLook, KnobAndSourceChipMenusUseTheEditorsLook)
     }
 }
 
-TEST_F (PopupMenuLook, ASubMenuTitleCarriesNoArrowOfItsOwn)
+TEST_F (PopupMenuLook, ASubMenuShowsOneArrow)
 {
-    const auto menu = knob.buildContextMenu();
+    // The item as the menu draws it, with and without JUCE's own sub-menu arrow.
+    auto drawn = [this] (const juce::String& text, bool hasSubMenu)
+    {
+        juce::Image image (juce::Image::ARGB, 240, 24, true);
+        juce::Graphics g (image);
+        look.drawPopupMenuItem (g, { 0, 0, 240, 24 }, false, true, false, false, hasSubMenu, text, {}, nullptr, nullptr);
+        return image;
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
 
+    bool sawTitle = false;
+    const auto menu = knob.buildContextMenu();
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
     {
-        const auto text = it.getItem().text.trimEnd();
-        EXPECT_FALSE (text.endsWith (juce::String::fromUTF8 ("\xe2\x96\xb8")) || text.endsWith (">")) << text;
+        const auto& item = it.getItem();
+        if (item.subMenu == nullptr)
+            continue;
+        sawTitle = true;
+        SCOPED_TRACE (item.text.toStdString());
+        // A title that carries its own arrow is drawn as if it had no sub-menu: one arrow, its own.
+        EXPECT_TRUE (Editor::VorlapsLookAndFeel::titleCarriesArrow (item.text));
+        EXPECT_TRUE (same (drawn (item.text, true), drawn (item.text, false)));
     }
+    EXPECT_TRUE (sawTitle);
+
+    // A sub-menu title without an arrow of its own still gets the menu's.
+    EXPECT_FALSE (same (drawn ("More", true), drawn ("More", false)));
 }
