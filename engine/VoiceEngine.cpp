@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -288,6 +289,8 @@ void VoiceEngine::cacheParameters()
         }
 
         readers[i] = reader;
+        missingValues[i].store (info.missing, std::memory_order_relaxed);
+        storedValues[i] = reader.value != nullptr ? reader.value : &missingValues[i];
     }
 
     if (auto* rate = parameters.getParameter (vorlaps::pid::lfo1Rate))
@@ -363,10 +366,22 @@ void VoiceEngine::readInputTargets() noexcept
 
 bool VoiceEngine::takeParameterSnapshot() noexcept
 {
+    // Most blocks find every stored value as it was: one pass over the bits settles it.
+    bool moved = ! seenValuesValid;
+    for (size_t i = 0; i < storedValues.size(); ++i)
+        moved |= std::bit_cast<std::uint32_t> (storedValues[i]->load (std::memory_order_relaxed)) != seenBits[i];
+
+    if (! moved)
+        return false;
+
+    // Equal bits give equal values; values also stay equal when only bits moved (a clamped
+    // value moving further out of range, another NaN).
     bool changed = ! seenValuesValid;
     for (size_t i = 0; i < readers.size(); ++i)
     {
-        const float v = readers[i].read();
+        const float stored = storedValues[i]->load (std::memory_order_relaxed);
+        seenBits[i] = std::bit_cast<std::uint32_t> (stored);
+        const float v = readers[i].value == nullptr ? readers[i].missing : readers[i].sanitise (stored);
         if (! juce::exactlyEqual (v, seenValues[i]))
         {
             seenValues[i] = v;

@@ -88,9 +88,12 @@ struct VoiceEngine
 
         float read() const noexcept
         {
-            if (value == nullptr)
-                return missing;
-            const float v = value->load (std::memory_order_relaxed);
+            return value == nullptr ? missing : sanitise (value->load (std::memory_order_relaxed));
+        }
+
+        // What read() gives for a stored value v of a parameter that exists.
+        float sanitise (float v) const noexcept
+        {
             if (v >= lowest && v <= highest)
                 return v;
             if (! std::isfinite (v))
@@ -402,6 +405,13 @@ private:
     // modes and the envelope settings would change nothing and are skipped.
     std::array<float, (size_t) Param::count> seenValues {};
     bool seenValuesValid = false;
+
+    // Where each parameter's stored value lives (for a parameter missing from the tree, a
+    // constant of the engine's own), and the bits of the stored values the last block saw: a
+    // block compares these first, and reads and clamps the values only when one has moved.
+    std::array<const std::atomic<float>*, (size_t) Param::count> storedValues {};
+    std::array<std::atomic<float>, (size_t) Param::count> missingValues {};
+    std::array<std::uint32_t, (size_t) Param::count> seenBits {};
 
     // The right side's state equals the left side's (set at prepare and by every shared block).
     bool sidesMatch = false;
