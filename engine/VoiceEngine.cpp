@@ -253,6 +253,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     cacheParameters();
     memo = Memos {};
     seenValuesValid = false;
+    held.valid = false;
 
     const int rampSteps = static_cast<int> (std::floor (r * 0.005));
     for (auto& s : smoothers)
@@ -570,6 +571,7 @@ void VoiceEngine::resetPhases() noexcept
 
 void VoiceEngine::noteOn (int note, float newVelocity, bool legato) noexcept
 {
+    held.valid = false;
     const bool wasActive = ampEnvelope.isActive();
     currentNote = note;
 
@@ -612,6 +614,7 @@ void VoiceEngine::noteOn (int note, float newVelocity, bool legato) noexcept
 
 void VoiceEngine::noteOff() noexcept
 {
+    held.valid = false;
     for (int i = 0; i < (int) envelopeControls.size(); ++i)
         envelopeControls[(size_t) i].noteOff (envelope (i));
     currentNote = -1;
@@ -802,10 +805,19 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     StepSettings step {};
     for (int j = 0; j < numSamples; ++j)
     {
-        if (j == 0 || ! block.steady)
-            step = controlStep (block, j);
-        else
+        if (j == 0 && block.continues)
+        {
+            step = held.step;
             steadyControlStep (step, j);
+        }
+        else if (j == 0 || ! block.steady)
+        {
+            step = controlStep (block, j);
+        }
+        else
+        {
+            steadyControlStep (step, j);
+        }
 
         // Two steps at the doubled rate.
         for (int index = 2 * j; index < 2 * j + 2; ++index)
@@ -827,6 +839,8 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
         copyLeftSideToRight();
     else
         sidesMatch = false;
+
+    holdControls (block.steady, step);
 
     auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) rendered);
     oversampling.processSamplesDown (work);
@@ -882,10 +896,34 @@ VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
     block.mirrored = shareIdenticalSides && sidesMatch && sidesWillGetTheSameInputs (block.mono, block.hzDetune);
 
     block.steady = controlsStayPut (block);
+    block.continues = block.steady && ! parametersChanged && heldControlsStand();
 
-    // Only the destinations in use are ever written; the rest stay 0.
-    modulation.sums.fill (0.0f);
+    // Only the destinations in use are ever written; the rest stay 0. A block that continues
+    // keeps the sums its held controls came from.
+    if (! block.continues)
+        modulation.sums.fill (0.0f);
     return block;
+}
+
+// Whether the controls held by the last block stand for this one: they were held, and no
+// controller has moved since (a note clears them).
+bool VoiceEngine::heldControlsStand() noexcept
+{
+    return held.valid
+           && juce::exactlyEqual (smoother (Smooth::modWheel).getCurrentValue(), held.wheel)
+           && juce::exactlyEqual (smoother (Smooth::aftertouch).getCurrentValue(), held.touch)
+           && juce::exactlyEqual (smoother (Smooth::pitchBend).getCurrentValue(), held.bend);
+}
+
+void VoiceEngine::holdControls (bool steady, const StepSettings& step) noexcept
+{
+    held.valid = steady;
+    if (! steady)
+        return;
+    held.step = step;
+    held.wheel = smoother (Smooth::modWheel).getCurrentValue();
+    held.touch = smoother (Smooth::aftertouch).getCurrentValue();
+    held.bend = smoother (Smooth::pitchBend).getCurrentValue();
 }
 
 // Whether the control stage would work out the same values at every sample of this block.
@@ -959,9 +997,9 @@ void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
     dcw1ModEnvelope.getNextSample();
     dcw2ModEnvelope.getNextSample();
 
-    // The first sample may have changed the LFO's rate modulation; from the second on, its
-    // rate's inputs stay as they are.
-    if (j == 1)
+    // The first sample may have changed the LFO's rate modulation, and a block's start sets the
+    // rate without it; from the second sample on, its rate's inputs stay as they are.
+    if (j <= 1)
         setLfoRate();
     lfo.advance();
 

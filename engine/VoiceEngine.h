@@ -304,6 +304,7 @@ private:
         bool ring = false, hzDetune = false, mono = false, autoMakeup = false;
         bool mirrored = false;   // one side computed for both
         bool steady = false;     // the controls of the first sample hold for the whole block
+        bool continues = false;  // steady, and the last block's held controls still stand
     };
 
     // The modulation sources of one base-rate sample that move by themselves.
@@ -331,6 +332,16 @@ private:
     // The filter envelope's and the matrix's semitones on the cutoff at the last setting.
     float filterSemitones = std::numeric_limits<float>::quiet_NaN();
 
+    // The controls a steady block held, kept for the next block: when that block is steady too
+    // and nothing has changed in between (no parameter, no note, no controller), its first
+    // sample would work out the same controls, so it keeps these and only steps on.
+    struct HeldControls
+    {
+        StepSettings step {};
+        float wheel = 0.0f, touch = 0.0f, bend = 0.0f;
+        bool valid = false;
+    } held;
+
     void cacheParameters();
 
     // One block, in stages: the per-block settings; per base-rate sample the control stage (the
@@ -341,6 +352,8 @@ private:
     StepSettings controlStep (const BlockSettings& block, int j) noexcept;
     void steadyControlStep (const StepSettings& step, int j) noexcept;
     bool controlsStayPut (const BlockSettings& block) const noexcept;
+    bool heldControlsStand() noexcept;
+    void holdControls (bool steady, const StepSettings& step) noexcept;
     void writeSampleGains (const StepSettings& step, int j) noexcept;
     float nextGlidedNote() const noexcept { return glidedNote + (targetNote - glidedNote) * glideCoefficient; }
     void runModulation (const BlockSettings& block) noexcept;

@@ -697,6 +697,18 @@ INSTANTIATE_TEST_SUITE_P (Patches, SteadyControls, ::testing::Values (
                            { "mod2Dest", 1.0f }, { "mod2Amount", 0.5f } },
                          { { "mod1Amount", 0.2f }, { "mod2Source", 5.0f } },
                          {} },
+    SteadyControlsCase { "ManySmallRenders", // centred bends every 37 samples split the blocks into short renders
+                         { { "filterEnvAmount", 12.0f }, { "filterDecay", 0.3f }, { "lfo1Depth", 1.0f },
+                           { "mod1Source", 1.0f }, { "mod1Dest", 17.0f }, { "mod1Amount", 0.5f },
+                           { "mod2Source", 2.0f }, { "mod2Dest", 1.0f }, { "mod2Amount", 0.3f } },
+                         { { "filterCutoff", 900.0f }, { "mod2Amount", -0.3f } },
+                         [] {
+                             std::vector<Event> bends;
+                             for (int position = 37; position < 12000; position += 37)
+                                 bends.push_back ({ position, juce::MidiMessage::pitchWheel (1, 8192) });
+                             bends.push_back ({ 6001, juce::MidiMessage::controllerEvent (1, 1, 64) });
+                             return bends;
+                         }() },
     SteadyControlsCase { "MovingSources",
                          { { "lfo1Depth", 1.0f }, { "lfo1Rate", 4.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 1.0f },
                            { "mod1Amount", 0.4f }, { "mod2Source", 6.0f }, { "mod2Dest", 7.0f }, { "mod2Amount", 0.2f } },
