@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FastMath.h"
 #include "Waveshapes.h"
 
 #include <cmath>
-#include <numbers>
 
 // The sub oscillator: one octave below oscillator 1, either a plain sine or one
 // of the phase-distortion waves. No wave gain and no envelope of its own; the
@@ -39,7 +39,7 @@ struct SubOscillator
     float render() noexcept
     {
         const float value = mode != 0 ? pdWaveshape (wave, phase, dcw, 16.0f)
-                                      : std::sin (2.0f * std::numbers::pi_v<float> * phase);
+                                      : fastmath::sinTurns (phase);
         phase += increment;
         if (phase >= 1.0f)
             phase -= std::floor (phase);

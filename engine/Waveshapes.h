@@ -11,10 +11,13 @@
 //   0 "saw", 1 "square", 2 "pulse", 3 "sinepulse", 4 "halfsine",
 //   5 "ressaw", 6 "restriangle", 7 "restrapezoid", 8 "pwm".
 //
-// All arithmetic is single precision. pdWaveshape and polyBlep are pure; the gain table is a
-// function-local static, built once under C++'s thread-safe static initialisation, and only
-// read afterwards. The engine calls waveshapeGains() from its constructor so that the table is
+// All arithmetic is single precision but for the fourth root of the "square" (see
+// engine/FastMath.h, which also gives the cosines). pdWaveshape and polyBlep are pure; the gain
+// table is a function-local static, built once under C++'s thread-safe static initialisation,
+// and only read afterwards. The engine calls waveshapeGains() from its constructor so that the table is
 // never first built on the audio thread.
+
+#include "engine/FastMath.h"
 
 #include <array>
 #include <cmath>
@@ -24,10 +27,6 @@
 // waves (every caller passes 16). Gives a value in [-1, 1]; a wave outside 0..8 gives 0.
 inline float pdWaveshape(int wave, float phase, float dcw, float ratio) noexcept
 {
-    constexpr float pi = 3.14159265358979323846f;
-    constexpr float twoPi = 6.28318530717958647692f;
-    constexpr float fourPi = 12.5663706143591729538f;
-
     const float p = phase;
     // clamp(dcw, 0, 1); written so that a NaN amount acts as 0.
     const float F = dcw > 0.0f ? (dcw < 1.0f ? dcw : 1.0f) : 0.0f;
@@ -49,44 +48,44 @@ inline float pdWaveshape(int wave, float phase, float dcw, float ratio) noexcept
         {
             const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
             const float x = p + minf((0.5f - k) / (1.0f - k) * G, (0.5f - k) / k * p);
-            return std::cos(twoPi * x);
+            return fastmath::cosTurns(x);
         }
         case 1: // "square"
         {
-            const float q = clampf(std::pow(F, 0.25f), 0.0f, 0.999f);
+            const float q = clampf(fastmath::fourthRoot(F), 0.0f, 0.999f);
             const float D = fracf(2.0f * p + 1.0f);
             const float x = D - minf(q / (1.0f - q) * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
-            return std::cos(pi * x);
+            return fastmath::cosTurns(0.5f * x);
         }
         case 2: // "pulse"
         {
             const float t = clampf(F, 0.0f, 0.99f);
             const float x = p - minf(t / (1.0f - t) * G, p);
-            return std::cos(twoPi * x);
+            return fastmath::cosTurns(x);
         }
         case 3: // "sinepulse"
         {
             const float v = clampf(0.5f - 0.49f * F, 0.01f, 0.5f);
             const float x = p + minf((0.5f - v) / (1.0f - v) * G, (0.5f - v) / v * p);
-            return std::cos(fourPi * x);
+            return fastmath::cosTurns(2.0f * x);
         }
         case 4: // "halfsine"
         {
             if (p < 0.5f)
-                return std::cos(twoPi * p);
+                return fastmath::cosTurns(p);
             const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
             const float w = minf((p - 0.5f) * 0.5f / k + 0.5f, 1.0f);
-            return std::cos(twoPi * w);
+            return fastmath::cosTurns(w);
         }
         case 5: // "ressaw"
-            return 1.0f - (0.5f - 0.5f * std::cos(twoPi * resonantPhase())) * 2.0f * G;
+            return 1.0f - (0.5f - 0.5f * fastmath::cosTurns(resonantPhase())) * 2.0f * G;
         case 6: // "restriangle"
         {
             const float T = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
-            return T * (0.5f * std::cos(twoPi * resonantPhase()) + 0.5f) * 2.0f - 1.0f;
+            return T * (0.5f * fastmath::cosTurns(resonantPhase()) + 0.5f) * 2.0f - 1.0f;
         }
         case 7: // "restrapezoid"
-            return std::sin(twoPi * resonantPhase()) * minf(2.0f * G, 1.0f);
+            return fastmath::sinTurns(resonantPhase()) * minf(2.0f * G, 1.0f);
         case 8: // "pwm" (a plain square here; the oscillator draws its own band-limited pulse)
             return p < 0.5f ? 1.0f : -1.0f;
         default:
@@ -102,7 +101,6 @@ inline const float* waveshapeGains() noexcept
     static const std::array<float, 9> gains = []() noexcept
     {
         constexpr int count = 4096;
-        constexpr float twoPi = 6.28318530717958647692f;
 
         auto rootMeanSquare = [](auto&& shape) noexcept
         {
@@ -120,7 +118,7 @@ inline const float* waveshapeGains() noexcept
         {
             const float a = 0.49f / 0.99f * (1.0f - p);
             const float b = 0.49f / 0.01f * p;
-            return std::cos(twoPi * (p + (b < a ? b : a)));
+            return fastmath::cosTurns(p + (b < a ? b : a));
         });
 
         std::array<float, 9> table {};
