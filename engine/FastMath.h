@@ -3,7 +3,7 @@
 // Inline replacements for the library functions the oscillators used to call on every sample.
 //
 //   cosTurns, sinTurns - cos(2 pi x) and sin(2 pi x) of an angle given in turns, within about
-//                        2e-7 of the exact value (1e-7 within a turn or two of 0); the waves call them for values that do not
+//                        1e-7 of the exact value; the waves call them for values that do not
 //                        build up from sample to sample, so an error this small stays this small;
 //   exp2Small          - 2^x for |x| <= 1/64, correctly rounded: worked out in double precision
 //                        and rounded once, because it scales a phase increment, and an error
@@ -19,12 +19,16 @@ namespace fastmath
 namespace detail
 {
 // sin(2 pi u) for |u| <= 1/4: u times a polynomial in u^2 fitted on Chebyshev nodes (off by less
-// than 1e-8 there before rounding).
-inline float sinQuarterTurn(float u) noexcept
+// than 1e-8 there), evaluated in double precision in two halves that can run side by side, and
+// rounded once.
+inline float sinQuarterTurn(float quarter) noexcept
 {
-    const float s = u * u;
-    return u * (6.2831852801544065f + s * (-41.341680613346515f + s * (81.602476368925180f
-             + s * (-76.581172644278724f + s * 39.759827085319101f))));
+    const double u = static_cast<double>(quarter);
+    const double s = u * u;
+    const double s2 = s * s;
+    const double low = 6.2831852801544065 + s * -41.341680613346515;
+    const double high = 81.602476368925180 + s * -76.581172644278724 + s2 * 39.759827085319101;
+    return static_cast<float>(u * (low + s2 * high));
 }
 
 // x minus the nearest whole number, in [-1/2, 1/2] (exact). |x| must be below 2^22.

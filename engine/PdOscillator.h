@@ -48,6 +48,9 @@ struct PdOscillator
     float wrapFraction = 0.0f;                // when wrapped: fraction of that step before the wrap, else 0
     float pendingSyncStep = 0.0f;             // second half of a hard-sync correction; 0 when none
     float lastDcw = 0.0f;                     // the DCW used by the last render
+    WaveshapeSlopes slopes {};                // of wave at slopesDcw, kept while both hold still
+    int slopesWave = -1;                      // the wave slopes belongs to; -1 = none yet
+    float slopesDcw = 0.0f;                   // the DCW slopes belongs to
 
     static constexpr float ratio = 16.0f;     // top resonance multiple of the "res" waves
 
@@ -130,7 +133,7 @@ struct PdOscillator
         }
         else
         {
-            value = pdWaveshape(wave, phase, lastDcw, ratio);
+            value = pdWaveshape(wave, phase, currentSlopes());
         }
         value *= gain;
 
@@ -185,10 +188,22 @@ private:
     }
 
     // The shape used for the hard-sync step, without PolyBLEP terms and gain.
-    float naiveShape(float p) const noexcept
+    float naiveShape(float p) noexcept
     {
         if (wave == 8)
             return p < pulseWidth ? 1.0f : -1.0f;
-        return pdWaveshape(wave, p, lastDcw, ratio);
+        return pdWaveshape(wave, p, currentSlopes());
+    }
+
+    // The slopes of the wave at lastDcw, worked out again only when either has changed.
+    WaveshapeSlopes currentSlopes() noexcept
+    {
+        if (wave != slopesWave || ! juce::exactlyEqual(lastDcw, slopesDcw))
+        {
+            slopes = waveshapeSlopes(wave, lastDcw, ratio);
+            slopesWave = wave;
+            slopesDcw = lastDcw;
+        }
+        return slopes;
     }
 };

@@ -27,7 +27,7 @@ std::ostream& operator<<(std::ostream& os, const TurnRange& r) { return os << r.
 
 class TurnFunctions : public ::testing::TestWithParam<TurnRange> {};
 
-// Within 2e-7 of the exact cos(2 pi x) and sin(2 pi x) at a million points of each range,
+// Within 1e-7 of the exact cos(2 pi x) and sin(2 pi x) at a million points of each range,
 // including the quarter-turn folds where a wrong branch would show.
 TEST_P(TurnFunctions, MatchTheExactValueAcrossTheRange)
 {
@@ -42,8 +42,8 @@ TEST_P(TurnFunctions, MatchTheExactValueAcrossTheRange)
         worstCos = std::fmax(worstCos, std::fabs(static_cast<double>(fastmath::cosTurns(x)) - exactCos));
         worstSin = std::fmax(worstSin, std::fabs(static_cast<double>(fastmath::sinTurns(x)) - exactSin));
     }
-    EXPECT_LT(worstCos, 2.0e-7);
-    EXPECT_LT(worstSin, 2.0e-7);
+    EXPECT_LT(worstCos, 1.0e-7);
+    EXPECT_LT(worstSin, 1.0e-7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
