@@ -233,6 +233,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     const int capacity = std::max (maximumBlockSize, 64);
     oversampling.initProcessing ((size_t) capacity);
     oversampling.reset();
+    downsampler.prepare();
 
     ampGains.resize ((size_t) capacity);
     postNoiseLeft.resize ((size_t) capacity);
@@ -813,8 +814,7 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     else
         sidesMatch = false;
 
-    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) rendered);
-    oversampling.processSamplesDown (work);
+    downsampler.process (upLeft, upRight, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), rendered);
     writeOutput (buffer, startSample, rendered);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Crossfade.h"
 #include "engine/DcBlocker.h"
 #include "engine/DriveStage.h"
+#include "engine/HalfBandDownsampler.h"
 #include "engine/Lfo.h"
 #include "engine/NoiseSource.h"
 #include "engine/PdOscillator.h"
@@ -204,8 +205,11 @@ struct VoiceEngine
     juce::ADSR ampEnvelope, filterEnvelope, dcw1ModEnvelope, dcw2ModEnvelope;
     Lfo lfo;
 
+    // The oversampler hands out the buffer at the doubled rate and reports the latency; the way
+    // down runs through the downsampler, which filters as the oversampler would.
     juce::dsp::Oversampling<float> oversampling;
     juce::dsp::AudioBlock<float> oversampled; // the oversampler's buffer, two channels at twice the capacity
+    HalfBandDownsampler downsampler;
 
     std::array<juce::SmoothedValue<float>, (size_t) Smooth::count> smoothers;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother;
