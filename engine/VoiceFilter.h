@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Crossfade.h"
+#include "engine/InlineMath.h"
 
 #include <algorithm>
 #include <array>
@@ -33,7 +34,9 @@ struct VoiceFilter
     struct LowPassModel
     {
         double sampleRate = defaultSampleRate;
-        float g = 0.0f; // tan(π·fc/fs)
+        float g = 0.0f;              // tan(π·fc/fs)
+        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
+        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
         float k = 0.0f; // resonance feedback
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
     };
@@ -41,7 +44,9 @@ struct VoiceFilter
     struct DiodeModel
     {
         double sampleRate = defaultSampleRate;
-        float g = 0.0f;
+        float g = 0.0f;              // tan(π·fc/fs)
+        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
+        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
         float k = 0.0f;
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
         float highPassState = 0.0f;
@@ -110,7 +115,7 @@ struct VoiceFilter
         const float fs = static_cast<float>(sampleRate);
         const float c = clampCutoff(cutoffHz, fs);
         LowPassCoefficients result;
-        result.g = std::tan(std::numbers::pi_v<float> * c / fs);
+        result.g = inlinemath::tan(std::numbers::pi_v<float> * c / fs);
         result.highPassCoefficient = std::clamp(2.0f * std::numbers::pi_v<float> * 30.0f / fs, 0.0f, 1.0f);
         return result;
     }
@@ -134,7 +139,7 @@ struct VoiceFilter
         {
             const float ratio = usual ? usualRatios[static_cast<std::size_t>(i)] : stageRatio(span, i);
             const float f = clampCutoff(lowest * ratio, fs);
-            const float t = std::tan(std::numbers::pi_v<float> * f / fs);
+            const float t = inlinemath::tan(std::numbers::pi_v<float> * f / fs);
             result.allpass[static_cast<std::size_t>(i)] = (1.0f - t) / (1.0f + t);
         }
         return result;
@@ -163,10 +168,10 @@ struct VoiceFilter
 
     void setLowPassCoefficients(const LowPassCoefficients& c) noexcept
     {
-        ladder.g = c.g;
-        diode.g = c.g;
+        setGain(ladder, c.g);
+        setGain(diode, c.g);
         diode.highPassCoefficient = c.highPassCoefficient;
-        state.g = c.g;
+        setGain(state, c.g);
     }
 
     void setPhaseCoefficients(const PhaseCoefficients& c) noexcept
@@ -179,7 +184,7 @@ struct VoiceFilter
     void setCutoff(float cutoffHz) noexcept
     {
         const LowPassCoefficients atLadderRate = lowPassCoefficients(cutoffHz, ladder.sampleRate);
-        ladder.g = atLadderRate.g;
+        setGain(ladder, atLadderRate.g);
 
         // The models normally share one rate; the same rate gives bit-identical
         // coefficients, so they are computed once.
@@ -187,11 +192,11 @@ struct VoiceFilter
         const LowPassCoefficients atDiodeRate = sameRate(diode.sampleRate, ladder.sampleRate)
                                                     ? atLadderRate
                                                     : lowPassCoefficients(cutoffHz, diode.sampleRate);
-        diode.g = atDiodeRate.g;
+        setGain(diode, atDiodeRate.g);
         diode.highPassCoefficient = atDiodeRate.highPassCoefficient;
 
-        state.g = sameRate(state.sampleRate, ladder.sampleRate) ? atLadderRate.g
-                                                                : lowPassCoefficients(cutoffHz, state.sampleRate).g;
+        setGain(state, sameRate(state.sampleRate, ladder.sampleRate) ? atLadderRate.g
+                                                                     : lowPassCoefficients(cutoffHz, state.sampleRate).g);
 
         setPhaseCoefficients(phaseCoefficients(cutoffHz, phase.sampleRate));
     }
@@ -269,6 +274,14 @@ struct VoiceFilter
 private:
     static bool isLowPassModel(int m) noexcept { return m >= 0 && m <= 2; }
 
+    template <typename Model>
+    static void setGain(Model& m, float g) noexcept
+    {
+        m.g = g;
+        m.stageGain = g / (1.0f + g);
+        m.estimateScale = 1.0f / (1.0f + g);
+    }
+
     // Bit test, so it holds under -ffinite-math-only as well.
     static bool isFinite(float v) noexcept
     {
@@ -305,7 +318,7 @@ private:
     template <typename Model>
     static float stateEstimate(const Model& m, float G) noexcept
     {
-        return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) / (1.0f + m.g);
+        return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) * m.estimateScale;
     }
 
     template <typename Model>
@@ -338,9 +351,9 @@ private:
     float processLadder(float x) noexcept
     {
         LowPassModel& m = ladder;
-        const float G = m.g / (1.0f + m.g);
+        const float G = m.stageGain;
         const float S = stateEstimate(m, G);
-        const float fb = feedbackCounts(m.k, S) ? std::tanh(S) : 0.0f;
+        const float fb = feedbackCounts(m.k, S) ? inlinemath::tanh(S) : 0.0f;
         const float y = runStages(m, (1.0f + 0.5f * m.k) * x - m.k * fb, G);
         if (isFinite(y))
             return y;
@@ -351,9 +364,9 @@ private:
     float processDiode(float x) noexcept
     {
         DiodeModel& m = diode;
-        const float G = m.g / (1.0f + m.g);
+        const float G = m.stageGain;
         const float S = stateEstimate(m, G);
-        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? std::tanh(S) : 0.85f * std::tanh(S / 0.85f));
+        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f));
         const float y4 = runStages(m, x - m.k * fb, G);
         m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
         const float y = 0.95f * (y4 - 0.6f * m.highPassState);
@@ -366,8 +379,8 @@ private:
     float processState(float x) noexcept
     {
         LowPassModel& m = state;
-        const float G = m.g / (1.0f + m.g);
-        const float fb = feedbackCounts(m.k, m.s4) ? std::tanh(m.s4) : 0.0f;
+        const float G = m.stageGain;
+        const float fb = feedbackCounts(m.k, m.s4) ? inlinemath::tanh(m.s4) : 0.0f;
         const float y = 0.85f * runStages(m, x - m.k * fb, G);
         if (isFinite(y))
             return y;
