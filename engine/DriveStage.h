@@ -87,7 +87,7 @@ struct DriveStage
     }
 
     // One curve at the current input gain, against the stored previous input.
-    float transfer(int curve, float x) const noexcept
+    [[gnu::always_inline]] float transfer(int curve, float x) const noexcept
     {
         const float g = inputGain;
         switch (curve)
@@ -132,14 +132,18 @@ struct DriveStage
 
     float process(float x) noexcept
     {
-        const int c = crossfadeCounter;
-        if (c <= 0)
-        {
-            const float y = transfer(mode, x);
-            storePreviousInput(x);
-            return y;
-        }
+        if (crossfadeCounter > 0)
+            return processCrossfading(x);
+        const float y = transfer(mode, x);
+        storePreviousInput(x);
+        return y;
+    }
 
+private:
+    // The rare case out of line, so that the usual one stays small enough to inline.
+    [[gnu::noinline]] float processCrossfading(float x) noexcept
+    {
+        const int c = crossfadeCounter;
         const float newer = transfer(mode, x);
         const float older = transfer(previousMode, x);
         storePreviousInput(x);
@@ -148,7 +152,6 @@ struct DriveStage
         return fade.outgoing * older + fade.incoming * newer;
     }
 
-private:
     float foldCosine(float argument) const noexcept
     {
         if (! (std::bit_cast<std::uint32_t>(argument) == std::bit_cast<std::uint32_t>(foldCosineArgument)))

@@ -22,7 +22,8 @@ struct HalfBandDownsampler
     static constexpr float transitionWidth = 0.06f;
     static constexpr float stopbandDb = -75.0f;
 
-    using Lanes = std::array<float, numLanes>;
+    // Four floats in one register (SSE, NEON), through the compiler's vector extension.
+    using Lanes = float __attribute__((vector_size(16)));
 
     std::array<Lanes, stagesPerPath> coefficients {};
     std::array<Lanes, stagesPerPath> states {};
@@ -41,7 +42,7 @@ struct HalfBandDownsampler
         {
             const float direct = design.directPath.getObjectPointer (n)->coefficients[0];
             const float delayed = design.delayedPath.getObjectPointer (n + 1)->coefficients[0];
-            coefficients[(std::size_t) n] = { direct, delayed, direct, delayed };
+            coefficients[(std::size_t) n] = Lanes { direct, delayed, direct, delayed };
         }
         reset();
     }
@@ -49,7 +50,7 @@ struct HalfBandDownsampler
     void reset() noexcept
     {
         for (auto& s : states)
-            s.fill (0.0f);
+            s = Lanes {};
         delayLeft = delayRight = 0.0f;
     }
 
@@ -66,12 +67,9 @@ struct HalfBandDownsampler
             Lanes v { inLeft[2 * i], inLeft[2 * i + 1], inRight[2 * i], inRight[2 * i + 1] };
             for (std::size_t n = 0; n < (std::size_t) stagesPerPath; ++n)
             {
-                for (std::size_t lane = 0; lane < (std::size_t) numLanes; ++lane)
-                {
-                    const float output = a[n][lane] * v[lane] + s[n][lane];
-                    s[n][lane] = v[lane] - a[n][lane] * output;
-                    v[lane] = output;
-                }
+                const Lanes output = a[n] * v + s[n];
+                s[n] = v - a[n] * output;
+                v = output;
             }
             outLeft[i] = (dl + v[0]) * 0.5f;
             outRight[i] = (dr + v[2]) * 0.5f;
@@ -82,8 +80,14 @@ struct HalfBandDownsampler
         // As the oversampler does after each call: states within 1e-8 of zero become zero.
        #if JUCE_DSP_ENABLE_SNAP_TO_ZERO
         for (auto& stage : s)
-            for (auto& x : stage)
+        {
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                float x = stage[lane];
                 juce::dsp::util::snapToZero (x);
+                stage[lane] = x;
+            }
+        }
        #endif
 
         states = s;

@@ -245,21 +245,15 @@ struct VoiceFilter
     //==========================================================================
     float process(float x) noexcept
     {
-        const int c = crossfadeCounter;
-        if (c <= 0)
+        if (crossfadeCounter <= 0)
             return processModel(model, x);
-
-        const float newer = processModel(model, x);
-        const float older = processModel(previousModel, x);
-        crossfadeCounter = c - 1;
-        const auto fade = Crossfade::gains(c, crossfadeLength);
-        return fade.outgoing * older + fade.incoming * newer;
+        return processCrossfading(x);
     }
 
     // One sample through one model, advancing only that model's state. A model
     // whose output is not finite (non-finite input, corrupted state) clears
     // its state and gives 0 for that sample.
-    float processModel(int which, float x) noexcept
+    [[gnu::always_inline]] float processModel(int which, float x) noexcept
     {
         switch (which)
         {
@@ -273,6 +267,17 @@ struct VoiceFilter
 
 private:
     static bool isLowPassModel(int m) noexcept { return m >= 0 && m <= 2; }
+
+    // The rare case out of line, so that the usual one stays small enough to inline.
+    [[gnu::noinline]] float processCrossfading(float x) noexcept
+    {
+        const int c = crossfadeCounter;
+        const float newer = processModel(model, x);
+        const float older = processModel(previousModel, x);
+        crossfadeCounter = c - 1;
+        const auto fade = Crossfade::gains(c, crossfadeLength);
+        return fade.outgoing * older + fade.incoming * newer;
+    }
 
     template <typename Model>
     static void setGain(Model& m, float g) noexcept
