@@ -80,22 +80,33 @@ inline float tanh(float x) noexcept
 }
 
 // tan(x) for x in 0 .. 1.5 (single precision, within 2 ulp): the series for |x| <= π/4 and
-// 1 / tan(π/2 − x) above.
-inline float tan(float x) noexcept
+// 1 / tan(π/2 − x) above. T is float or a vector of floats (the compiler's vector extension),
+// lane by lane the same arithmetic.
+template <typename T>
+inline T tan(T x) noexcept
 {
     constexpr float quarterPi = std::numbers::pi_v<float> / 4.0f;
-    constexpr double halfPi = std::numbers::pi / 2.0;
-    const bool reflect = x > quarterPi;
-    const float r = reflect ? static_cast<float>(halfPi - static_cast<double>(x)) : x;
-    const float z = r * r;
-    float p = 9.38540185543e-3f;
-    p = p * z + 3.11992232697e-3f;
+    constexpr float halfPiHi = 1.57079637050628662f;   // π/2 rounded up to single precision
+    constexpr float halfPiLo = -4.37113900018624283e-8f; // what that rounding added
+    const auto reflect = x > quarterPi;
+    // For x in π/4 .. π/2 the difference halfPiHi − x is exact.
+    const T r = reflect ? (halfPiHi - x) + halfPiLo : x;
+    const T z = r * r;
+    T p = 9.38540185543e-3f * z + 3.11992232697e-3f;
     p = p * z + 2.44301354525e-2f;
     p = p * z + 5.34112807005e-2f;
     p = p * z + 1.33387994085e-1f;
     p = p * z + 3.33331568548e-1f;
-    const float t = p * z * r + r;
-    return reflect ? 1.0f / t : t;
+    const T t = p * z * r + r;
+    const T inverse = 1.0f / t;
+    return reflect ? inverse : t;
+}
+
+// 2^x for x in -126 .. 127 (single precision, within 2 ulp).
+inline float exp2(float x) noexcept
+{
+    const std::int32_t n = detail::roundToInt(x);
+    return detail::expOfReduced(n, (x - static_cast<float>(n)) * std::numbers::ln2_v<float>);
 }
 
 // Sine and cosine worked out in double precision and rounded once, for |x| up to 1e5: the

@@ -1118,7 +1118,7 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
     const float semitones = cutoffSemitones (filterEnv);
     filterSemitones = semitones;
     const float cutoff = clampf (cutoffBase * memo.cutoffFactor.get (semitones, [] (float st) noexcept
-                                                                     { return std::exp2 (st / 12.0f); }),
+                                                                     { return inlinemath::exp2 (st / 12.0f); }),
                                  20.0f, 20000.0f);
 
     const double oversampledRate = 2.0 * sampleRate;

@@ -133,15 +133,28 @@ struct VoiceFilter
         const bool usual = std::equal_to<float>()(span, 4.0f);
         const auto& usualRatios = stageRatiosForSpanOf4();
 
+        std::array<float, numAllpassStages> ratios = usualRatios;
+        if (! usual)
+            for (int i = 0; i < numAllpassStages; ++i)
+                ratios[static_cast<std::size_t>(i)] = stageRatio(span, i);
+
+        // The six tangents as the lanes of two four-lane vectors (the last two lanes repeat stage 0).
+        using Lanes = float __attribute__((vector_size(16)));
+        Lanes low {}, high {};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            low[i] = clampCutoff(lowest * ratios[i], fs);
+            high[i] = clampCutoff(lowest * ratios[i + 4 < ratios.size() ? i + 4 : 0], fs);
+        }
+        const Lanes tLow = inlinemath::tan(std::numbers::pi_v<float> * low / fs);
+        const Lanes tHigh = inlinemath::tan(std::numbers::pi_v<float> * high / fs);
+        const Lanes aLow = (1.0f - tLow) / (1.0f + tLow);
+        const Lanes aHigh = (1.0f - tHigh) / (1.0f + tHigh);
+
         PhaseCoefficients result;
         result.cutoff = c;
-        for (int i = 0; i < numAllpassStages; ++i)
-        {
-            const float ratio = usual ? usualRatios[static_cast<std::size_t>(i)] : stageRatio(span, i);
-            const float f = clampCutoff(lowest * ratio, fs);
-            const float t = inlinemath::tan(std::numbers::pi_v<float> * f / fs);
-            result.allpass[static_cast<std::size_t>(i)] = (1.0f - t) / (1.0f + t);
-        }
+        for (std::size_t i = 0; i < ratios.size(); ++i)
+            result.allpass[i] = i < 4 ? aLow[i] : aHigh[i - 4];
         return result;
     }
 

@@ -50,6 +50,7 @@ float tanhOf(float x) { return inlinemath::tanh(x); }
 float sinOf(float x) { return inlinemath::sin(x); }
 float cosOf(float x) { return inlinemath::cos(x); }
 float gainOf(float db) { return inlinemath::dbToGain(db); }
+float exp2Of(float x) { return inlinemath::exp2(x); }
 double exactGain(double db) { return std::pow(10.0, db / 20.0); }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -66,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P (
         // the fold's arguments: k·x with k up to 90 and the signal mostly within ±2
         AccuracyCase { "SinOfFold", sinOf, [] (double x) { return std::sin(x); }, -200.0f, 200.0f, 1.0, 0.5 * ulp },
         AccuracyCase { "CosOfFold", cosOf, [] (double x) { return std::cos(x); }, -200.0f, 200.0f, 1.0, 0.5 * ulp },
+        // the cutoff's semitones over 12: the envelope's and the matrix's ±48 and more
+        AccuracyCase { "Exp2OfCutoffOffsets", exp2Of, [] (double x) { return std::exp2(x); }, -12.0f, 12.0f, 0.0, 3.0 * ulp },
         // drive and makeup amounts
         AccuracyCase { "GainOfDb", gainOf, exactGain, -90.0f, 60.0f, 0.0, 3.0 * ulp }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
