@@ -28,7 +28,7 @@ namespace detail
 
     inline std::int32_t roundToInt(float t) noexcept
     {
-        return static_cast<std::int32_t>(t + (t >= 0.0f ? 0.5f : -0.5f));
+        return static_cast<std::int32_t>(t + std::copysign(0.5f, t));
     }
 } // namespace detail
 
@@ -154,10 +154,21 @@ namespace detail
         constexpr double halfPiLo = 6.077100506506192e-11;
         const double d = static_cast<double>(x);
         const double t = d * twoOverPi;
-        const auto whole = static_cast<std::int64_t>(t + (t >= 0.0 ? 0.5 : -0.5));
+        const auto whole = static_cast<std::int64_t>(t + std::copysign(0.5, t));
         const double n = static_cast<double>(whole);
         quadrant = static_cast<int>(whole & 3);
         return (d - n * halfPiHi) - n * halfPiLo;
+    }
+
+    // One of ±sin r, ±cos r by the quadrant, without branches (the quadrant of a moving
+    // argument is not predictable): the kernel by the quadrant's low bit, the sign by a flip.
+    inline float pickByQuadrant(double sine, double cosine, int quadrant, bool cosineFirst) noexcept
+    {
+        const int q = cosineFirst ? quadrant + 1 : quadrant;
+        const double both[2] { sine, cosine };
+        const double v = both[q & 1];
+        const auto negate = static_cast<std::uint64_t>((q >> 1) & 1) << 63u;
+        return static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) ^ negate));
     }
 } // namespace detail
 
@@ -165,25 +176,13 @@ inline float cos(float x) noexcept
 {
     int q = 0;
     const double r = detail::reduce(x, q);
-    switch (q)
-    {
-        case 0:  return static_cast<float>(detail::cosKernel(r));
-        case 1:  return static_cast<float>(-detail::sinKernel(r));
-        case 2:  return static_cast<float>(-detail::cosKernel(r));
-        default: return static_cast<float>(detail::sinKernel(r));
-    }
+    return detail::pickByQuadrant(detail::sinKernel(r), detail::cosKernel(r), q, true);
 }
 
 inline float sin(float x) noexcept
 {
     int q = 0;
     const double r = detail::reduce(x, q);
-    switch (q)
-    {
-        case 0:  return static_cast<float>(detail::sinKernel(r));
-        case 1:  return static_cast<float>(detail::cosKernel(r));
-        case 2:  return static_cast<float>(-detail::sinKernel(r));
-        default: return static_cast<float>(-detail::cosKernel(r));
-    }
+    return detail::pickByQuadrant(detail::sinKernel(r), detail::cosKernel(r), q, false);
 }
 } // namespace inlinemath
