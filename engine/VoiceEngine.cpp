@@ -1102,10 +1102,10 @@ void VoiceEngine::setDriveControls (const BlockSettings& block, StepSettings& st
     step.driveOutputGain = smoother (Smooth::driveGain).getNextValue() * makeup;
     step.driveWet = clampf (smoother (Smooth::driveEnabled).getNextValue(), 0.0f, 1.0f);
     step.filterWet = clampf (smoother (Smooth::filterEnabled).getNextValue(), 0.0f, 1.0f);
-    for (auto& pair : stagePairs)
+    for (int p = 0; p < pairsInUse(); ++p)
     {
-        pair.driveLeft.inputGain = inputGain;
-        pair.driveRight.inputGain = inputGain;
+        stagePairs[(size_t) p].driveLeft.inputGain = inputGain;
+        stagePairs[(size_t) p].driveRight.inputGain = inputGain;
     }
 }
 
@@ -1138,10 +1138,10 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
             coefficients = make (cutoff);
             forCutoff = cutoff;
         }
-        for (auto& pair : stagePairs)
+        for (int p = 0; p < pairsInUse(); ++p)
         {
-            give (pair.filterLeft, coefficients);
-            give (pair.filterRight, coefficients);
+            give (stagePairs[(size_t) p].filterLeft, coefficients);
+            give (stagePairs[(size_t) p].filterRight, coefficients);
         }
     };
 
@@ -1156,10 +1156,10 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
                [] (VoiceFilter& filter, const auto& c) noexcept { filter.setPhaseCoefficients (c); });
 
     const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
-    for (auto& pair : stagePairs)
+    for (int p = 0; p < pairsInUse(); ++p)
     {
-        pair.filterLeft.setResonance (resonance);
-        pair.filterRight.setResonance (resonance);
+        stagePairs[(size_t) p].filterLeft.setResonance (resonance);
+        stagePairs[(size_t) p].filterRight.setResonance (resonance);
     }
 }
 

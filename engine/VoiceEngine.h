@@ -351,6 +351,10 @@ private:
     void setOscillatorControls (const BlockSettings& block) noexcept;
     void setDriveControls (const BlockSettings& block, StepSettings& step) noexcept;
     void setFilterControls (float filterEnv) noexcept;
+    // The stage pairs that run: the second only while the drive position fades. The control
+    // stage runs at every sample of a fading block before its oversampled steps, so the second
+    // pair has its settings from the first sample of a fade on.
+    int pairsInUse() const noexcept { return drivePositionCounter >= 1 ? 2 : 1; }
     void writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     template <bool mirrored>
     void renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept;
