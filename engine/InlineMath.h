@@ -172,11 +172,31 @@ namespace detail
     }
 } // namespace detail
 
+// Reduced by π rather than π/2, so that one kernel serves every argument and no branch picks one:
+// x = n·π + r with |r| <= π/2, cos x = (−1)^n cos r, cos r by its series to r^16 (error below
+// 1e-12).
 inline float cos(float x) noexcept
 {
-    int q = 0;
-    const double r = detail::reduce(x, q);
-    return detail::pickByQuadrant(detail::sinKernel(r), detail::cosKernel(r), q, true);
+    constexpr double oneOverPi = 1.0 / std::numbers::pi;
+    constexpr double piHi = 3.1415926534682512;     // 33 bits, so that n·piHi is exact
+    constexpr double piLo = 1.2154201013012384e-10;
+    const double d = static_cast<double>(x);
+    const double t = d * oneOverPi;
+    const auto whole = static_cast<std::int64_t>(t + std::copysign(0.5, t));
+    const double n = static_cast<double>(whole);
+    const double r = (d - n * piHi) - n * piLo;
+    const double z = r * r;
+    double p = 1.0 / 20922789888000.0;
+    p = p * z - 1.0 / 87178291200.0;
+    p = p * z + 1.0 / 479001600.0;
+    p = p * z - 1.0 / 3628800.0;
+    p = p * z + 1.0 / 40320.0;
+    p = p * z - 1.0 / 720.0;
+    p = p * z + 1.0 / 24.0;
+    p = p * z - 0.5;
+    const double c = 1.0 + z * p;
+    const auto negate = static_cast<std::uint64_t>(whole & 1) << 63u;
+    return static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(c) ^ negate));
 }
 
 inline float sin(float x) noexcept
