@@ -238,6 +238,8 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     ampGains.resize ((size_t) capacity);
     postNoiseLeft.resize ((size_t) capacity);
     postNoiseRight.resize ((size_t) capacity);
+    chainInputLeft.resize (2 * (size_t) capacity);
+    chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
     declickCounter = 0;
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
@@ -724,6 +726,16 @@ void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& le
 
     const float xL = intoChain * subL + mixL;
     const float xR = intoChain * subR + mixR;
+    if (chain.deferring)
+    {
+        const auto i = (size_t) chain.to++;
+        chainInputLeft[i] = xL;
+        chainInputRight[i] = xR;
+        left = afterChain * subL;
+        right = afterChain * subR;
+        return;
+    }
+
     const float outputGain = settings.driveOutputGain, driveWet = settings.driveWet, filterWet = settings.filterWet;
 
     float yL, yR;
@@ -786,12 +798,23 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     int rendered = numSamples;
 
     StepSettings step {};
+    chain.deferring = false;
+    chain.mirrored = block.mirrored;
+    chain.from = chain.to = 0;
+    chain.left = upLeft;
+    chain.right = upRight;
     for (int j = 0; j < numSamples; ++j)
     {
         if (j == 0 || ! block.steady)
+        {
             step = controlStep (block, j);
+            chain.settings = step;
+            chain.deferring = block.steady;
+        }
         else
+        {
             steadyControlStep (step, j);
+        }
 
         // Two steps at the doubled rate.
         for (int index = 2 * j; index < 2 * j + 2; ++index)
@@ -809,6 +832,9 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
         }
     }
 
+    runDeferredChain();
+    chain.deferring = false;
+
     if (block.mirrored)
         copyLeftSideToRight();
     else
@@ -816,6 +842,26 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 
     downsampler.process (upLeft, upRight, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), rendered);
     writeOutput (buffer, startSample, rendered);
+}
+
+// Drive and filter over the oversampled samples left for later, with the settings they were
+// made with (those of the first pair: a steady block has no drive-position fade).
+void VoiceEngine::runDeferredChain() noexcept
+{
+    auto& pair = stagePairs[0];
+    const float outputGain = chain.settings.driveOutputGain, driveWet = chain.settings.driveWet,
+                filterWet = chain.settings.filterWet;
+    for (int i = chain.from; i < chain.to; ++i)
+    {
+        const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
+                                   outputGain, driveWet, filterWet);
+        const float yR = chain.mirrored ? yL
+                                        : runChain (pair.driveRight, pair.filterRight, drivePosition,
+                                                    chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
+        chain.left[i] += yL;
+        chain.right[i] += yR;
+    }
+    chain.from = chain.to;
 }
 
 VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
@@ -950,9 +996,13 @@ void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
         setLfoRate();
     lfo.advance();
 
-    // The filter envelope still moves the cutoff unless its semitones stay as they are.
+    // The filter envelope still moves the cutoff unless its semitones stay as they are; the
+    // samples made so far go through the chain at the cutoff they were made with.
     if (! juce::exactlyEqual (cutoffSemitones (filterEnv), filterSemitones))
+    {
+        runDeferredChain();
         setFilterControls (filterEnv);
+    }
 
     writeSampleGains (step, j);
 }
