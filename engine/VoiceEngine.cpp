@@ -234,10 +234,13 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     const int capacity = std::max (maximumBlockSize, 64);
     oversampling.initProcessing ((size_t) capacity);
     oversampling.reset();
+    downsampler.prepare();
 
     ampGains.resize ((size_t) capacity);
     postNoiseLeft.resize ((size_t) capacity);
     postNoiseRight.resize ((size_t) capacity);
+    chainInputLeft.resize (2 * (size_t) capacity);
+    chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
     declickCounter = 0;
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
@@ -741,6 +744,16 @@ void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& le
 
     const float xL = intoChain * subL + mixL;
     const float xR = intoChain * subR + mixR;
+    if (chain.deferring)
+    {
+        const auto i = (size_t) chain.to++;
+        chainInputLeft[i] = xL;
+        chainInputRight[i] = xR;
+        left = afterChain * subL;
+        right = afterChain * subR;
+        return;
+    }
+
     const float outputGain = settings.driveOutputGain, driveWet = settings.driveWet, filterWet = settings.filterWet;
 
     float yL, yR;
@@ -803,16 +816,25 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     int rendered = numSamples;
 
     StepSettings step {};
+    chain.deferring = false;
+    chain.mirrored = block.mirrored;
+    chain.from = chain.to = 0;
+    chain.left = upLeft;
+    chain.right = upRight;
     for (int j = 0; j < numSamples; ++j)
     {
         if (j == 0 && block.continues)
         {
             step = held.step;
+            chain.settings = step;
+            chain.deferring = true;
             steadyControlStep (step, j);
         }
         else if (j == 0 || ! block.steady)
         {
             step = controlStep (block, j);
+            chain.settings = step;
+            chain.deferring = block.steady;
         }
         else
         {
@@ -835,6 +857,9 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
         }
     }
 
+    runDeferredChain();
+    chain.deferring = false;
+
     if (block.mirrored)
         copyLeftSideToRight();
     else
@@ -842,9 +867,28 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 
     holdControls (block.steady, step);
 
-    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) rendered);
-    oversampling.processSamplesDown (work);
+    downsampler.process (upLeft, upRight, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), rendered);
     writeOutput (buffer, startSample, rendered);
+}
+
+// Drive and filter over the oversampled samples left for later, with the settings they were
+// made with (those of the first pair: a steady block has no drive-position fade).
+void VoiceEngine::runDeferredChain() noexcept
+{
+    auto& pair = stagePairs[0];
+    const float outputGain = chain.settings.driveOutputGain, driveWet = chain.settings.driveWet,
+                filterWet = chain.settings.filterWet;
+    for (int i = chain.from; i < chain.to; ++i)
+    {
+        const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
+                                   outputGain, driveWet, filterWet);
+        const float yR = chain.mirrored ? yL
+                                        : runChain (pair.driveRight, pair.filterRight, drivePosition,
+                                                    chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
+        chain.left[i] += yL;
+        chain.right[i] += yR;
+    }
+    chain.from = chain.to;
 }
 
 VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
@@ -1003,9 +1047,13 @@ void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
         setLfoRate();
     lfo.advance();
 
-    // The filter envelope still moves the cutoff unless its semitones stay as they are.
+    // The filter envelope still moves the cutoff unless its semitones stay as they are; the
+    // samples made so far go through the chain at the cutoff they were made with.
     if (! juce::exactlyEqual (cutoffSemitones (filterEnv), filterSemitones))
+    {
+        runDeferredChain();
         setFilterControls (filterEnv);
+    }
 
     writeSampleGains (step, j);
 }
@@ -1155,10 +1203,10 @@ void VoiceEngine::setDriveControls (const BlockSettings& block, StepSettings& st
     step.driveOutputGain = smoother (Smooth::driveGain).getNextValue() * makeup;
     step.driveWet = clampf (smoother (Smooth::driveEnabled).getNextValue(), 0.0f, 1.0f);
     step.filterWet = clampf (smoother (Smooth::filterEnabled).getNextValue(), 0.0f, 1.0f);
-    for (auto& pair : stagePairs)
+    for (int p = 0; p < pairsInUse(); ++p)
     {
-        pair.driveLeft.inputGain = inputGain;
-        pair.driveRight.inputGain = inputGain;
+        stagePairs[(size_t) p].driveLeft.inputGain = inputGain;
+        stagePairs[(size_t) p].driveRight.inputGain = inputGain;
     }
 }
 
@@ -1171,7 +1219,7 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
     const float semitones = cutoffSemitones (filterEnv);
     filterSemitones = semitones;
     const float cutoff = clampf (cutoffBase * memo.cutoffFactor.get (semitones, [] (float st) noexcept
-                                                                     { return std::exp2 (st / 12.0f); }),
+                                                                     { return inlinemath::exp2 (st / 12.0f); }),
                                  20.0f, 20000.0f);
 
     const double oversampledRate = 2.0 * sampleRate;
@@ -1191,10 +1239,10 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
             coefficients = make (cutoff);
             forCutoff = cutoff;
         }
-        for (auto& pair : stagePairs)
+        for (int p = 0; p < pairsInUse(); ++p)
         {
-            give (pair.filterLeft, coefficients);
-            give (pair.filterRight, coefficients);
+            give (stagePairs[(size_t) p].filterLeft, coefficients);
+            give (stagePairs[(size_t) p].filterRight, coefficients);
         }
     };
 
@@ -1209,10 +1257,10 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
                [] (VoiceFilter& filter, const auto& c) noexcept { filter.setPhaseCoefficients (c); });
 
     const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
-    for (auto& pair : stagePairs)
+    for (int p = 0; p < pairsInUse(); ++p)
     {
-        pair.filterLeft.setResonance (resonance);
-        pair.filterRight.setResonance (resonance);
+        stagePairs[(size_t) p].filterLeft.setResonance (resonance);
+        stagePairs[(size_t) p].filterRight.setResonance (resonance);
     }
 }
 
