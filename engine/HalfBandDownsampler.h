@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Lanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -13,7 +15,9 @@
 // allpasses, the second through the delayed chain; the output is half the sum of the direct
 // chain's output and the delayed chain's output one pair earlier. The two channels' two chains
 // are the four lanes of one step: { left direct, left delayed, right direct, right delayed }.
-struct HalfBandDownsampler
+// Lanes: Lanes4 (engine/Lanes.h) or PlainLanes4, which give the same samples.
+template <typename Lanes>
+struct BasicHalfBandDownsampler
 {
     static constexpr int stagesPerPath = 3;
     static constexpr int numLanes = 4;
@@ -21,9 +25,6 @@ struct HalfBandDownsampler
     // The oversampler's down-sampling design: transition width 0.06, stopband -75 dB.
     static constexpr float transitionWidth = 0.06f;
     static constexpr float stopbandDb = -75.0f;
-
-    // Four floats in one register (SSE, NEON), through the compiler's vector extension.
-    using Lanes = float __attribute__((vector_size(16)));
 
     std::array<Lanes, stagesPerPath> coefficients {};
     std::array<Lanes, stagesPerPath> states {};
@@ -81,7 +82,7 @@ struct HalfBandDownsampler
        #if JUCE_DSP_ENABLE_SNAP_TO_ZERO
         for (auto& stage : s)
         {
-            for (int lane = 0; lane < numLanes; ++lane)
+            for (std::size_t lane = 0; lane < (std::size_t) numLanes; ++lane)
             {
                 float x = stage[lane];
                 juce::dsp::util::snapToZero (x);
@@ -95,3 +96,5 @@ struct HalfBandDownsampler
         delayRight = dr;
     }
 };
+
+using HalfBandDownsampler = BasicHalfBandDownsampler<Lanes4>;

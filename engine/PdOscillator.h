@@ -16,7 +16,7 @@
 //    sample lies a whole step or more past the reset). Evaluating polyBlep one step further on,
 //    outside its range, would put a spike of up to 4 x step into every master cycle.
 
-#include "engine/FastMath.h"
+#include "engine/InlineMath.h"
 #include "engine/Waveshapes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -90,7 +90,7 @@ struct PdOscillator
                 u = 0.99999988f;
             driftSmoothed += ((2.0f * u - 1.0f) * driftGain - driftSmoothed) * driftCoefficient;
             const float drift = clampf(driftSmoothed, -1.0f, 1.0f); // up to 15 cents either way
-            increment = fastmath::exp2Small(driftAmount * drift * 15.0f / 1200.0f) * frequency * invSampleRate;
+            increment = inlinemath::exp2Small(driftAmount * drift * 15.0f / 1200.0f) * frequency * invSampleRate;
         }
         else
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FastMath.h"
+#include "InlineMath.h"
 #include "Waveshapes.h"
 
 #include <bit>
@@ -44,7 +44,7 @@ struct SubOscillator
     float render() noexcept
     {
         const float value = mode != 0 ? pdWaveshape (wave, phase, currentSlopes())
-                                      : fastmath::sinTurns (phase);
+                                      : inlinemath::sinTurns (phase);
         phase += increment;
         if (phase >= 1.0f)
             phase -= std::floor (phase);

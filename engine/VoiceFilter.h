@@ -139,17 +139,16 @@ struct VoiceFilter
                 ratios[static_cast<std::size_t>(i)] = stageRatio(span, i);
 
         // The six tangents as the lanes of two four-lane vectors (the last two lanes repeat stage 0).
-        using Lanes = float __attribute__((vector_size(16)));
-        Lanes low {}, high {};
+        Lanes4 low {}, high {};
         for (std::size_t i = 0; i < 4; ++i)
         {
             low[i] = clampCutoff(lowest * ratios[i], fs);
             high[i] = clampCutoff(lowest * ratios[i + 4 < ratios.size() ? i + 4 : 0], fs);
         }
-        const Lanes tLow = inlinemath::tan(std::numbers::pi_v<float> * low / fs);
-        const Lanes tHigh = inlinemath::tan(std::numbers::pi_v<float> * high / fs);
-        const Lanes aLow = (1.0f - tLow) / (1.0f + tLow);
-        const Lanes aHigh = (1.0f - tHigh) / (1.0f + tHigh);
+        const Lanes4 tLow = inlinemath::tan(std::numbers::pi_v<float> * low / fs);
+        const Lanes4 tHigh = inlinemath::tan(std::numbers::pi_v<float> * high / fs);
+        const Lanes4 aLow = (1.0f - tLow) / (1.0f + tLow);
+        const Lanes4 aHigh = (1.0f - tHigh) / (1.0f + tHigh);
 
         PhaseCoefficients result;
         result.cutoff = c;

@@ -12,12 +12,12 @@
 //   5 "ressaw", 6 "restriangle", 7 "restrapezoid", 8 "pwm".
 //
 // All arithmetic is single precision but for the fourth root of the "square" (see
-// engine/FastMath.h, which also gives the cosines). pdWaveshape and polyBlep are pure; the gain
+// engine/InlineMath.h, which also gives the cosines). pdWaveshape and polyBlep are pure; the gain
 // table is a function-local static, built once under C++'s thread-safe static initialisation,
 // and only read afterwards. The engine calls waveshapeGains() from its constructor so that the table is
 // never first built on the audio thread.
 
-#include "engine/FastMath.h"
+#include "engine/InlineMath.h"
 
 #include <array>
 #include <cmath>
@@ -48,7 +48,7 @@ inline WaveshapeSlopes waveshapeSlopes(int wave, float dcw, float ratio) noexcep
         }
         case 1: // "square"
         {
-            const float q = clampf(fastmath::fourthRoot(F), 0.0f, 0.999f);
+            const float q = clampf(inlinemath::fourthRoot(F), 0.0f, 0.999f);
             return { q / (1.0f - q), 0.0f };
         }
         case 2: // "pulse"
@@ -89,36 +89,36 @@ inline float pdWaveshape(int wave, float phase, WaveshapeSlopes slopes) noexcept
     switch (wave)
     {
         case 0: // "saw"
-            return fastmath::cosTurns(p + minf(slopes.a * G, slopes.b * p));
+            return inlinemath::cosTurns(p + minf(slopes.a * G, slopes.b * p));
         case 1: // "square"
         {
             const float D = fracf(2.0f * p + 1.0f);
             const float x = D - minf(slopes.a * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
-            return fastmath::cosTurns(0.5f * x);
+            return inlinemath::cosTurns(0.5f * x);
         }
         case 2: // "pulse"
-            return fastmath::cosTurns(p - minf(slopes.a * G, p));
+            return inlinemath::cosTurns(p - minf(slopes.a * G, p));
         case 3: // "sinepulse"
         {
             const float x = p + minf(slopes.a * G, slopes.b * p);
-            return fastmath::cosTurns(2.0f * x);
+            return inlinemath::cosTurns(2.0f * x);
         }
         case 4: // "halfsine"
         {
             if (p < 0.5f)
-                return fastmath::cosTurns(p);
+                return inlinemath::cosTurns(p);
             const float w = minf((p - 0.5f) * 0.5f / slopes.a + 0.5f, 1.0f);
-            return fastmath::cosTurns(w);
+            return inlinemath::cosTurns(w);
         }
         case 5: // "ressaw"
-            return 1.0f - (0.5f - 0.5f * fastmath::cosTurns(fracf(slopes.a * p))) * 2.0f * G;
+            return 1.0f - (0.5f - 0.5f * inlinemath::cosTurns(fracf(slopes.a * p))) * 2.0f * G;
         case 6: // "restriangle"
         {
             const float T = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
-            return T * (0.5f * fastmath::cosTurns(fracf(slopes.a * p)) + 0.5f) * 2.0f - 1.0f;
+            return T * (0.5f * inlinemath::cosTurns(fracf(slopes.a * p)) + 0.5f) * 2.0f - 1.0f;
         }
         case 7: // "restrapezoid"
-            return fastmath::sinTurns(fracf(slopes.a * p)) * minf(2.0f * G, 1.0f);
+            return inlinemath::sinTurns(fracf(slopes.a * p)) * minf(2.0f * G, 1.0f);
         case 8: // "pwm" (a plain square here; the oscillator draws its own band-limited pulse)
             return p < 0.5f ? 1.0f : -1.0f;
         default:
@@ -159,7 +159,7 @@ inline const float* waveshapeGains() noexcept
         {
             const float a = 0.49f / 0.99f * (1.0f - p);
             const float b = 0.49f / 0.01f * p;
-            return fastmath::cosTurns(p + (b < a ? b : a));
+            return inlinemath::cosTurns(p + (b < a ? b : a));
         });
 
         std::array<float, 9> table {};

@@ -53,8 +53,11 @@ TEST_P (HalfBandDownsamplerMatchesOversampler, SampleForSample)
     Reference reference (capacity);
     HalfBandDownsampler downsampler;
     downsampler.prepare();
+    BasicHalfBandDownsampler<PlainLanes4> plain; // what builds without vector types run
+    plain.prepare();
 
     std::vector<float> outLeft ((size_t) capacity), outRight ((size_t) capacity);
+    std::vector<float> plainLeft ((size_t) capacity), plainRight ((size_t) capacity);
     std::mt19937 rng (1234);
     int block = 0;
     for (int round = 0; round < 4; ++round)
@@ -75,6 +78,7 @@ TEST_P (HalfBandDownsamplerMatchesOversampler, SampleForSample)
             }
 
             downsampler.process (upLeft, upRight, outLeft.data(), outRight.data(), n);
+            plain.process (upLeft, upRight, plainLeft.data(), plainRight.data(), n);
             auto down = juce::dsp::AudioBlock<float> (reference.work).getSubBlock (0, (size_t) n);
             reference.oversampling.processSamplesDown (down);
 
@@ -82,6 +86,8 @@ TEST_P (HalfBandDownsamplerMatchesOversampler, SampleForSample)
             {
                 ASSERT_EQ (outLeft[(size_t) i], reference.work.getSample (0, i)) << "block " << block << " sample " << i;
                 ASSERT_EQ (outRight[(size_t) i], reference.work.getSample (1, i)) << "block " << block << " sample " << i;
+                ASSERT_EQ (plainLeft[(size_t) i], outLeft[(size_t) i]) << "plain lanes, block " << block << " sample " << i;
+                ASSERT_EQ (plainRight[(size_t) i], outRight[(size_t) i]) << "plain lanes, block " << block << " sample " << i;
             }
             ++block;
         }
