@@ -122,11 +122,6 @@ inline float exp2(float x) noexcept
 // Sine and cosine worked out in double precision and rounded once, for |x| up to 1e5: the
 // nearest single-precision value, as the library's single-precision functions give it in all
 // but rare halfway cases.
-struct SinCos
-{
-    float sin;
-    float cos;
-};
 
 namespace detail
 {
@@ -172,12 +167,11 @@ namespace detail
 
     // One of ±sin r, ±cos r by the quadrant, without branches (the quadrant of a moving
     // argument is not predictable): the kernel by the quadrant's low bit, the sign by a flip.
-    inline float pickByQuadrant(double sine, double cosine, int quadrant, bool cosineFirst) noexcept
+    inline float pickByQuadrant(double sine, double cosine, int quadrant) noexcept
     {
-        const int q = cosineFirst ? quadrant + 1 : quadrant;
         const double both[2] { sine, cosine };
-        const double v = both[q & 1];
-        const auto negate = static_cast<std::uint64_t>((q >> 1) & 1) << 63u;
+        const double v = both[quadrant & 1];
+        const auto negate = static_cast<std::uint64_t>((quadrant >> 1) & 1) << 63u;
         return static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) ^ negate));
     }
 } // namespace detail
@@ -213,7 +207,7 @@ inline float sin(float x) noexcept
 {
     int q = 0;
     const double r = detail::reduce(x, q);
-    return detail::pickByQuadrant(detail::sinKernel(r), detail::cosKernel(r), q, false);
+    return detail::pickByQuadrant(detail::sinKernel(r), detail::cosKernel(r), q);
 }
 
 //==============================================================================
