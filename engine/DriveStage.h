@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Crossfade.h"
+#include "engine/InlineMath.h"
 
 #include <algorithm>
 #include <bit>
@@ -61,7 +62,7 @@ struct DriveStage
     // Input gain for a drive amount in dB (clamped to 0..24 dB).
     static float inputGainForDrive(float driveDb) noexcept
     {
-        return std::pow(10.0f, clampDriveDb(driveDb) / 20.0f);
+        return inlinemath::dbToGain(clampDriveDb(driveDb));
     }
 
     // Fraction of the drive amount (in dB) that the auto makeup gives back.
@@ -82,11 +83,11 @@ struct DriveStage
     {
         if (! enabled || ! (driveDb > 0.01f))
             return 1.0f;
-        return std::pow(10.0f, makeupSlope(curve) * driveDb / 20.0f);
+        return inlinemath::dbToGain(makeupSlope(curve) * driveDb);
     }
 
     // One curve at the current input gain, against the stored previous input.
-    float transfer(int curve, float x) const noexcept
+    [[gnu::always_inline]] float transfer(int curve, float x) const noexcept
     {
         const float g = inputGain;
         switch (curve)
@@ -94,7 +95,7 @@ struct DriveStage
             case 0:
                 if (g <= 1.000001f)
                     return x;
-                return std::tanh(g * x) / g;
+                return inlinemath::tanh(g * x) / g;
 
             case 1:
             {
@@ -104,7 +105,7 @@ struct DriveStage
                 float y = v;
                 for (int step = 0; step < 2; ++step)
                 {
-                    const float e = std::exp(std::clamp(38.461536f * y, -30.0f, 30.0f));
+                    const float e = inlinemath::exp(std::clamp(38.461536f * y, -30.0f, 30.0f));
                     const float f = 0.1f * (e - 0.7f / e) + y - v;
                     const float slope = 3.8461537f * (e + 0.7f / e) + 1.0f;
                     y = y - f / slope;
@@ -120,7 +121,7 @@ struct DriveStage
                 const float a = k * x;
                 const float b = k * previousInput;
                 if (std::abs(a - b) < 0.0001f)
-                    return 0.7f * std::sin(a);
+                    return 0.7f * inlinemath::sin(a);
                 return 0.7f * (foldCosine(b) - foldCosine(a)) / (a - b);
             }
 
@@ -131,14 +132,18 @@ struct DriveStage
 
     float process(float x) noexcept
     {
-        const int c = crossfadeCounter;
-        if (c <= 0)
-        {
-            const float y = transfer(mode, x);
-            storePreviousInput(x);
-            return y;
-        }
+        if (crossfadeCounter > 0)
+            return processCrossfading(x);
+        const float y = transfer(mode, x);
+        storePreviousInput(x);
+        return y;
+    }
 
+private:
+    // The rare case out of line, so that the usual one stays small enough to inline.
+    [[gnu::noinline]] float processCrossfading(float x) noexcept
+    {
+        const int c = crossfadeCounter;
         const float newer = transfer(mode, x);
         const float older = transfer(previousMode, x);
         storePreviousInput(x);
@@ -147,13 +152,12 @@ struct DriveStage
         return fade.outgoing * older + fade.incoming * newer;
     }
 
-private:
     float foldCosine(float argument) const noexcept
     {
         if (! (std::bit_cast<std::uint32_t>(argument) == std::bit_cast<std::uint32_t>(foldCosineArgument)))
         {
             foldCosineArgument = argument;
-            foldCosineValue = std::cos(argument);
+            foldCosineValue = inlinemath::cos(argument);
         }
         return foldCosineValue;
     }

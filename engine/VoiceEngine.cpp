@@ -234,6 +234,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     const int capacity = std::max (maximumBlockSize, 64);
     oversampling.initProcessing ((size_t) capacity);
     oversampling.reset();
+    downsampler.prepare();
 
     ampGains.resize ((size_t) capacity);
     postNoiseLeft.resize ((size_t) capacity);
@@ -842,8 +843,7 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 
     holdControls (block.steady, step);
 
-    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) rendered);
-    oversampling.processSamplesDown (work);
+    downsampler.process (upLeft, upRight, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), rendered);
     writeOutput (buffer, startSample, rendered);
 }
 
@@ -1155,10 +1155,10 @@ void VoiceEngine::setDriveControls (const BlockSettings& block, StepSettings& st
     step.driveOutputGain = smoother (Smooth::driveGain).getNextValue() * makeup;
     step.driveWet = clampf (smoother (Smooth::driveEnabled).getNextValue(), 0.0f, 1.0f);
     step.filterWet = clampf (smoother (Smooth::filterEnabled).getNextValue(), 0.0f, 1.0f);
-    for (auto& pair : stagePairs)
+    for (int p = 0; p < pairsInUse(); ++p)
     {
-        pair.driveLeft.inputGain = inputGain;
-        pair.driveRight.inputGain = inputGain;
+        stagePairs[(size_t) p].driveLeft.inputGain = inputGain;
+        stagePairs[(size_t) p].driveRight.inputGain = inputGain;
     }
 }
 
@@ -1171,7 +1171,7 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
     const float semitones = cutoffSemitones (filterEnv);
     filterSemitones = semitones;
     const float cutoff = clampf (cutoffBase * memo.cutoffFactor.get (semitones, [] (float st) noexcept
-                                                                     { return std::exp2 (st / 12.0f); }),
+                                                                     { return inlinemath::exp2 (st / 12.0f); }),
                                  20.0f, 20000.0f);
 
     const double oversampledRate = 2.0 * sampleRate;
@@ -1191,10 +1191,10 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
             coefficients = make (cutoff);
             forCutoff = cutoff;
         }
-        for (auto& pair : stagePairs)
+        for (int p = 0; p < pairsInUse(); ++p)
         {
-            give (pair.filterLeft, coefficients);
-            give (pair.filterRight, coefficients);
+            give (stagePairs[(size_t) p].filterLeft, coefficients);
+            give (stagePairs[(size_t) p].filterRight, coefficients);
         }
     };
 
@@ -1209,10 +1209,10 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
                [] (VoiceFilter& filter, const auto& c) noexcept { filter.setPhaseCoefficients (c); });
 
     const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
-    for (auto& pair : stagePairs)
+    for (int p = 0; p < pairsInUse(); ++p)
     {
-        pair.filterLeft.setResonance (resonance);
-        pair.filterRight.setResonance (resonance);
+        stagePairs[(size_t) p].filterLeft.setResonance (resonance);
+        stagePairs[(size_t) p].filterRight.setResonance (resonance);
     }
 }
 

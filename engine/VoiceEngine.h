@@ -3,6 +3,7 @@
 #include "engine/Crossfade.h"
 #include "engine/DcBlocker.h"
 #include "engine/DriveStage.h"
+#include "engine/HalfBandDownsampler.h"
 #include "engine/Lfo.h"
 #include "engine/NoiseSource.h"
 #include "engine/PdOscillator.h"
@@ -207,8 +208,11 @@ struct VoiceEngine
     juce::ADSR ampEnvelope, filterEnvelope, dcw1ModEnvelope, dcw2ModEnvelope;
     Lfo lfo;
 
+    // The oversampler hands out the buffer at the doubled rate and reports the latency; the way
+    // down runs through the downsampler, which filters as the oversampler would.
     juce::dsp::Oversampling<float> oversampling;
     juce::dsp::AudioBlock<float> oversampled; // the oversampler's buffer, two channels at twice the capacity
+    HalfBandDownsampler downsampler;
 
     std::array<juce::SmoothedValue<float>, (size_t) Smooth::count> smoothers;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother;
@@ -363,6 +367,10 @@ private:
     void setOscillatorControls (const BlockSettings& block) noexcept;
     void setDriveControls (const BlockSettings& block, StepSettings& step) noexcept;
     void setFilterControls (float filterEnv) noexcept;
+    // The stage pairs that run: the second only while the drive position fades. The control
+    // stage runs at every sample of a fading block before its oversampled steps, so the second
+    // pair has its settings from the first sample of a fade on.
+    int pairsInUse() const noexcept { return drivePositionCounter >= 1 ? 2 : 1; }
     void writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     template <bool mirrored>
     void renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Crossfade.h"
+#include "engine/InlineMath.h"
 
 #include <algorithm>
 #include <array>
@@ -33,7 +34,9 @@ struct VoiceFilter
     struct LowPassModel
     {
         double sampleRate = defaultSampleRate;
-        float g = 0.0f; // tan(π·fc/fs)
+        float g = 0.0f;              // tan(π·fc/fs)
+        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
+        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
         float k = 0.0f; // resonance feedback
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
     };
@@ -41,7 +44,9 @@ struct VoiceFilter
     struct DiodeModel
     {
         double sampleRate = defaultSampleRate;
-        float g = 0.0f;
+        float g = 0.0f;              // tan(π·fc/fs)
+        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
+        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
         float k = 0.0f;
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
         float highPassState = 0.0f;
@@ -110,7 +115,7 @@ struct VoiceFilter
         const float fs = static_cast<float>(sampleRate);
         const float c = clampCutoff(cutoffHz, fs);
         LowPassCoefficients result;
-        result.g = std::tan(std::numbers::pi_v<float> * c / fs);
+        result.g = inlinemath::tan(std::numbers::pi_v<float> * c / fs);
         result.highPassCoefficient = std::clamp(2.0f * std::numbers::pi_v<float> * 30.0f / fs, 0.0f, 1.0f);
         return result;
     }
@@ -128,15 +133,28 @@ struct VoiceFilter
         const bool usual = std::equal_to<float>()(span, 4.0f);
         const auto& usualRatios = stageRatiosForSpanOf4();
 
+        std::array<float, numAllpassStages> ratios = usualRatios;
+        if (! usual)
+            for (int i = 0; i < numAllpassStages; ++i)
+                ratios[static_cast<std::size_t>(i)] = stageRatio(span, i);
+
+        // The six tangents as the lanes of two four-lane vectors (the last two lanes repeat stage 0).
+        using Lanes = float __attribute__((vector_size(16)));
+        Lanes low {}, high {};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            low[i] = clampCutoff(lowest * ratios[i], fs);
+            high[i] = clampCutoff(lowest * ratios[i + 4 < ratios.size() ? i + 4 : 0], fs);
+        }
+        const Lanes tLow = inlinemath::tan(std::numbers::pi_v<float> * low / fs);
+        const Lanes tHigh = inlinemath::tan(std::numbers::pi_v<float> * high / fs);
+        const Lanes aLow = (1.0f - tLow) / (1.0f + tLow);
+        const Lanes aHigh = (1.0f - tHigh) / (1.0f + tHigh);
+
         PhaseCoefficients result;
         result.cutoff = c;
-        for (int i = 0; i < numAllpassStages; ++i)
-        {
-            const float ratio = usual ? usualRatios[static_cast<std::size_t>(i)] : stageRatio(span, i);
-            const float f = clampCutoff(lowest * ratio, fs);
-            const float t = std::tan(std::numbers::pi_v<float> * f / fs);
-            result.allpass[static_cast<std::size_t>(i)] = (1.0f - t) / (1.0f + t);
-        }
+        for (std::size_t i = 0; i < ratios.size(); ++i)
+            result.allpass[i] = i < 4 ? aLow[i] : aHigh[i - 4];
         return result;
     }
 
@@ -163,10 +181,10 @@ struct VoiceFilter
 
     void setLowPassCoefficients(const LowPassCoefficients& c) noexcept
     {
-        ladder.g = c.g;
-        diode.g = c.g;
+        setGain(ladder, c.g);
+        setGain(diode, c.g);
         diode.highPassCoefficient = c.highPassCoefficient;
-        state.g = c.g;
+        setGain(state, c.g);
     }
 
     void setPhaseCoefficients(const PhaseCoefficients& c) noexcept
@@ -179,7 +197,7 @@ struct VoiceFilter
     void setCutoff(float cutoffHz) noexcept
     {
         const LowPassCoefficients atLadderRate = lowPassCoefficients(cutoffHz, ladder.sampleRate);
-        ladder.g = atLadderRate.g;
+        setGain(ladder, atLadderRate.g);
 
         // The models normally share one rate; the same rate gives bit-identical
         // coefficients, so they are computed once.
@@ -187,11 +205,11 @@ struct VoiceFilter
         const LowPassCoefficients atDiodeRate = sameRate(diode.sampleRate, ladder.sampleRate)
                                                     ? atLadderRate
                                                     : lowPassCoefficients(cutoffHz, diode.sampleRate);
-        diode.g = atDiodeRate.g;
+        setGain(diode, atDiodeRate.g);
         diode.highPassCoefficient = atDiodeRate.highPassCoefficient;
 
-        state.g = sameRate(state.sampleRate, ladder.sampleRate) ? atLadderRate.g
-                                                                : lowPassCoefficients(cutoffHz, state.sampleRate).g;
+        setGain(state, sameRate(state.sampleRate, ladder.sampleRate) ? atLadderRate.g
+                                                                     : lowPassCoefficients(cutoffHz, state.sampleRate).g);
 
         setPhaseCoefficients(phaseCoefficients(cutoffHz, phase.sampleRate));
     }
@@ -240,21 +258,15 @@ struct VoiceFilter
     //==========================================================================
     float process(float x) noexcept
     {
-        const int c = crossfadeCounter;
-        if (c <= 0)
+        if (crossfadeCounter <= 0)
             return processModel(model, x);
-
-        const float newer = processModel(model, x);
-        const float older = processModel(previousModel, x);
-        crossfadeCounter = c - 1;
-        const auto fade = Crossfade::gains(c, crossfadeLength);
-        return fade.outgoing * older + fade.incoming * newer;
+        return processCrossfading(x);
     }
 
     // One sample through one model, advancing only that model's state. A model
     // whose output is not finite (non-finite input, corrupted state) clears
     // its state and gives 0 for that sample.
-    float processModel(int which, float x) noexcept
+    [[gnu::always_inline]] float processModel(int which, float x) noexcept
     {
         switch (which)
         {
@@ -268,6 +280,25 @@ struct VoiceFilter
 
 private:
     static bool isLowPassModel(int m) noexcept { return m >= 0 && m <= 2; }
+
+    // The rare case out of line, so that the usual one stays small enough to inline.
+    [[gnu::noinline]] float processCrossfading(float x) noexcept
+    {
+        const int c = crossfadeCounter;
+        const float newer = processModel(model, x);
+        const float older = processModel(previousModel, x);
+        crossfadeCounter = c - 1;
+        const auto fade = Crossfade::gains(c, crossfadeLength);
+        return fade.outgoing * older + fade.incoming * newer;
+    }
+
+    template <typename Model>
+    static void setGain(Model& m, float g) noexcept
+    {
+        m.g = g;
+        m.stageGain = g / (1.0f + g);
+        m.estimateScale = 1.0f / (1.0f + g);
+    }
 
     // Bit test, so it holds under -ffinite-math-only as well.
     static bool isFinite(float v) noexcept
@@ -305,7 +336,7 @@ private:
     template <typename Model>
     static float stateEstimate(const Model& m, float G) noexcept
     {
-        return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) / (1.0f + m.g);
+        return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) * m.estimateScale;
     }
 
     template <typename Model>
@@ -338,9 +369,9 @@ private:
     float processLadder(float x) noexcept
     {
         LowPassModel& m = ladder;
-        const float G = m.g / (1.0f + m.g);
+        const float G = m.stageGain;
         const float S = stateEstimate(m, G);
-        const float fb = feedbackCounts(m.k, S) ? std::tanh(S) : 0.0f;
+        const float fb = feedbackCounts(m.k, S) ? inlinemath::tanh(S) : 0.0f;
         const float y = runStages(m, (1.0f + 0.5f * m.k) * x - m.k * fb, G);
         if (isFinite(y))
             return y;
@@ -351,9 +382,9 @@ private:
     float processDiode(float x) noexcept
     {
         DiodeModel& m = diode;
-        const float G = m.g / (1.0f + m.g);
+        const float G = m.stageGain;
         const float S = stateEstimate(m, G);
-        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? std::tanh(S) : 0.85f * std::tanh(S / 0.85f));
+        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f));
         const float y4 = runStages(m, x - m.k * fb, G);
         m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
         const float y = 0.95f * (y4 - 0.6f * m.highPassState);
@@ -366,8 +397,8 @@ private:
     float processState(float x) noexcept
     {
         LowPassModel& m = state;
-        const float G = m.g / (1.0f + m.g);
-        const float fb = feedbackCounts(m.k, m.s4) ? std::tanh(m.s4) : 0.0f;
+        const float G = m.stageGain;
+        const float fb = feedbackCounts(m.k, m.s4) ? inlinemath::tanh(m.s4) : 0.0f;
         const float y = 0.85f * runStages(m, x - m.k * fb, G);
         if (isFinite(y))
             return y;
