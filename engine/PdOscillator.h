@@ -16,6 +16,7 @@
 //    sample lies a whole step or more past the reset). Evaluating polyBlep one step further on,
 //    outside its range, would put a spike of up to 4 x step into every master cycle.
 
+#include "engine/FastMath.h"
 #include "engine/Waveshapes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -47,6 +48,9 @@ struct PdOscillator
     float wrapFraction = 0.0f;                // when wrapped: fraction of that step before the wrap, else 0
     float pendingSyncStep = 0.0f;             // second half of a hard-sync correction; 0 when none
     float lastDcw = 0.0f;                     // the DCW used by the last render
+    WaveshapeSlopes slopes {};                // of wave at slopesDcw, kept while both hold still
+    int slopesWave = -1;                      // the wave slopes belongs to; -1 = none yet
+    float slopesDcw = 0.0f;                   // the DCW slopes belongs to
 
     static constexpr float ratio = 16.0f;     // top resonance multiple of the "res" waves
 
@@ -86,7 +90,7 @@ struct PdOscillator
                 u = 0.99999988f;
             driftSmoothed += ((2.0f * u - 1.0f) * driftGain - driftSmoothed) * driftCoefficient;
             const float drift = clampf(driftSmoothed, -1.0f, 1.0f); // up to 15 cents either way
-            increment = std::pow(2.0f, driftAmount * drift * 15.0f / 1200.0f) * frequency * invSampleRate;
+            increment = fastmath::exp2Small(driftAmount * drift * 15.0f / 1200.0f) * frequency * invSampleRate;
         }
         else
         {
@@ -129,7 +133,7 @@ struct PdOscillator
         }
         else
         {
-            value = pdWaveshape(wave, phase, lastDcw, ratio);
+            value = pdWaveshape(wave, phase, currentSlopes());
         }
         value *= gain;
 
@@ -184,10 +188,22 @@ private:
     }
 
     // The shape used for the hard-sync step, without PolyBLEP terms and gain.
-    float naiveShape(float p) const noexcept
+    float naiveShape(float p) noexcept
     {
         if (wave == 8)
             return p < pulseWidth ? 1.0f : -1.0f;
-        return pdWaveshape(wave, p, lastDcw, ratio);
+        return pdWaveshape(wave, p, currentSlopes());
+    }
+
+    // The slopes of the wave at lastDcw, worked out again only when either has changed.
+    WaveshapeSlopes currentSlopes() noexcept
+    {
+        if (wave != slopesWave || ! juce::exactlyEqual(lastDcw, slopesDcw))
+        {
+            slopes = waveshapeSlopes(wave, lastDcw, ratio);
+            slopesWave = wave;
+            slopesDcw = lastDcw;
+        }
+        return slopes;
     }
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FastMath.h"
 #include "Waveshapes.h"
 
+#include <bit>
 #include <cmath>
-#include <numbers>
+#include <cstdint>
 
 // The sub oscillator: one octave below oscillator 1, either a plain sine or one
 // of the phase-distortion waves. No wave gain and no envelope of its own; the
@@ -17,6 +19,9 @@ struct SubOscillator
     int mode = 0;            // 0 sine, otherwise phase distortion
     int wave = 0;            // a waveshape index, used when mode is not 0
     float dcw = 0.0f;        // 0..1
+    WaveshapeSlopes slopes {};  // of wave at slopesDcw, kept while both hold still
+    int slopesWave = -1;        // the wave slopes belongs to; -1 = none yet
+    float slopesDcw = 0.0f;     // the dcw slopes belongs to
 
     // rate: the oversampled rate. A rate not above 0 leaves the sub standing still.
     void prepare (double rate) noexcept
@@ -38,11 +43,24 @@ struct SubOscillator
     // The value at the current phase, then one step forward.
     float render() noexcept
     {
-        const float value = mode != 0 ? pdWaveshape (wave, phase, dcw, 16.0f)
-                                      : std::sin (2.0f * std::numbers::pi_v<float> * phase);
+        const float value = mode != 0 ? pdWaveshape (wave, phase, currentSlopes())
+                                      : fastmath::sinTurns (phase);
         phase += increment;
         if (phase >= 1.0f)
             phase -= std::floor (phase);
         return value;
+    }
+
+private:
+    // The slopes of the wave at dcw, worked out again only when either has changed.
+    WaveshapeSlopes currentSlopes() noexcept
+    {
+        if (wave != slopesWave || std::bit_cast<std::uint32_t> (dcw) != std::bit_cast<std::uint32_t> (slopesDcw))
+        {
+            slopes = waveshapeSlopes (wave, dcw, 16.0f);
+            slopesWave = wave;
+            slopesDcw = dcw;
+        }
+        return slopes;
     }
 };

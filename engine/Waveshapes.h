@@ -11,87 +11,127 @@
 //   0 "saw", 1 "square", 2 "pulse", 3 "sinepulse", 4 "halfsine",
 //   5 "ressaw", 6 "restriangle", 7 "restrapezoid", 8 "pwm".
 //
-// All arithmetic is single precision. pdWaveshape and polyBlep are pure; the gain table is a
-// function-local static, built once under C++'s thread-safe static initialisation, and only
-// read afterwards. The engine calls waveshapeGains() from its constructor so that the table is
+// All arithmetic is single precision but for the fourth root of the "square" (see
+// engine/FastMath.h, which also gives the cosines). pdWaveshape and polyBlep are pure; the gain
+// table is a function-local static, built once under C++'s thread-safe static initialisation,
+// and only read afterwards. The engine calls waveshapeGains() from its constructor so that the table is
 // never first built on the audio thread.
+
+#include "engine/FastMath.h"
 
 #include <array>
 #include <cmath>
+
+// The part of a wave's shape that depends on its DCW amount but not on the phase: the slopes of
+// the distorted phase (found with divisions), or the resonance multiple. An oscillator whose DCW
+// holds still works them out once and reuses them sample after sample.
+struct WaveshapeSlopes
+{
+    float a = 0.0f;
+    float b = 0.0f;
+};
+
+// The slopes of wave `wave` (0..8) at the phase distortion `dcw` (clamped to 0..1) and the top
+// resonance multiple `ratio` of the three "res" waves.
+inline WaveshapeSlopes waveshapeSlopes(int wave, float dcw, float ratio) noexcept
+{
+    // clamp(dcw, 0, 1); written so that a NaN amount acts as 0.
+    const float F = dcw > 0.0f ? (dcw < 1.0f ? dcw : 1.0f) : 0.0f;
+    auto clampf = [](float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); };
+
+    switch (wave)
+    {
+        case 0: // "saw": the phase runs at slope 1 + a until it meets the line of slope 1 + b
+        {
+            const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
+            return { (0.5f - k) / (1.0f - k), (0.5f - k) / k };
+        }
+        case 1: // "square"
+        {
+            const float q = clampf(fastmath::fourthRoot(F), 0.0f, 0.999f);
+            return { q / (1.0f - q), 0.0f };
+        }
+        case 2: // "pulse"
+        {
+            const float t = clampf(F, 0.0f, 0.99f);
+            return { t / (1.0f - t), 0.0f };
+        }
+        case 3: // "sinepulse"
+        {
+            const float v = clampf(0.5f - 0.49f * F, 0.01f, 0.5f);
+            return { (0.5f - v) / (1.0f - v), (0.5f - v) / v };
+        }
+        case 4: // "halfsine": the width of its second half
+            return { clampf(0.5f - 0.5f * F, 0.01f, 0.5f), 0.0f };
+        case 5: // "ressaw", "restriangle", "restrapezoid": the resonance multiple
+        case 6:
+        case 7:
+        {
+            const float multiple = (ratio - 1.0f) * F + 1.0f;
+            return { multiple > 1.0f ? multiple : 1.0f, 0.0f };
+        }
+        default:
+            return {};
+    }
+}
+
+// The value of wave `wave` (0..8) at `phase` (a fraction of one cycle, [0, 1)) with the slopes
+// that waveshapeSlopes gave for the same wave. Gives a value in [-1, 1]; a wave outside 0..8
+// gives 0.
+inline float pdWaveshape(int wave, float phase, WaveshapeSlopes slopes) noexcept
+{
+    const float p = phase;
+    const float G = 1.0f - p;
+
+    auto minf = [](float a, float b) noexcept { return b < a ? b : a; };
+    auto fracf = [](float v) noexcept { return v - std::floor(v); };
+
+    switch (wave)
+    {
+        case 0: // "saw"
+            return fastmath::cosTurns(p + minf(slopes.a * G, slopes.b * p));
+        case 1: // "square"
+        {
+            const float D = fracf(2.0f * p + 1.0f);
+            const float x = D - minf(slopes.a * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
+            return fastmath::cosTurns(0.5f * x);
+        }
+        case 2: // "pulse"
+            return fastmath::cosTurns(p - minf(slopes.a * G, p));
+        case 3: // "sinepulse"
+        {
+            const float x = p + minf(slopes.a * G, slopes.b * p);
+            return fastmath::cosTurns(2.0f * x);
+        }
+        case 4: // "halfsine"
+        {
+            if (p < 0.5f)
+                return fastmath::cosTurns(p);
+            const float w = minf((p - 0.5f) * 0.5f / slopes.a + 0.5f, 1.0f);
+            return fastmath::cosTurns(w);
+        }
+        case 5: // "ressaw"
+            return 1.0f - (0.5f - 0.5f * fastmath::cosTurns(fracf(slopes.a * p))) * 2.0f * G;
+        case 6: // "restriangle"
+        {
+            const float T = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
+            return T * (0.5f * fastmath::cosTurns(fracf(slopes.a * p)) + 0.5f) * 2.0f - 1.0f;
+        }
+        case 7: // "restrapezoid"
+            return fastmath::sinTurns(fracf(slopes.a * p)) * minf(2.0f * G, 1.0f);
+        case 8: // "pwm" (a plain square here; the oscillator draws its own band-limited pulse)
+            return p < 0.5f ? 1.0f : -1.0f;
+        default:
+            return 0.0f;
+    }
+}
 
 // The value of wave `wave` (0..8) at `phase` (a fraction of one cycle, [0, 1)) with the phase
 // distortion `dcw` (clamped to 0..1) and the top resonance multiple `ratio` of the three "res"
 // waves (every caller passes 16). Gives a value in [-1, 1]; a wave outside 0..8 gives 0.
 inline float pdWaveshape(int wave, float phase, float dcw, float ratio) noexcept
 {
-    constexpr float pi = 3.14159265358979323846f;
-    constexpr float twoPi = 6.28318530717958647692f;
-    constexpr float fourPi = 12.5663706143591729538f;
-
-    const float p = phase;
-    // clamp(dcw, 0, 1); written so that a NaN amount acts as 0.
-    const float F = dcw > 0.0f ? (dcw < 1.0f ? dcw : 1.0f) : 0.0f;
-    const float G = 1.0f - p;
-
-    auto clampf = [](float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); };
-    auto minf = [](float a, float b) noexcept { return b < a ? b : a; };
-    auto fracf = [](float v) noexcept { return v - std::floor(v); };
-    auto resonantPhase = [&]() noexcept
-    {
-        const float multiple = (ratio - 1.0f) * F + 1.0f;
-        const float H = (multiple > 1.0f ? multiple : 1.0f) * p;
-        return fracf(H);
-    };
-
-    switch (wave)
-    {
-        case 0: // "saw"
-        {
-            const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
-            const float x = p + minf((0.5f - k) / (1.0f - k) * G, (0.5f - k) / k * p);
-            return std::cos(twoPi * x);
-        }
-        case 1: // "square"
-        {
-            const float q = clampf(std::pow(F, 0.25f), 0.0f, 0.999f);
-            const float D = fracf(2.0f * p + 1.0f);
-            const float x = D - minf(q / (1.0f - q) * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
-            return std::cos(pi * x);
-        }
-        case 2: // "pulse"
-        {
-            const float t = clampf(F, 0.0f, 0.99f);
-            const float x = p - minf(t / (1.0f - t) * G, p);
-            return std::cos(twoPi * x);
-        }
-        case 3: // "sinepulse"
-        {
-            const float v = clampf(0.5f - 0.49f * F, 0.01f, 0.5f);
-            const float x = p + minf((0.5f - v) / (1.0f - v) * G, (0.5f - v) / v * p);
-            return std::cos(fourPi * x);
-        }
-        case 4: // "halfsine"
-        {
-            if (p < 0.5f)
-                return std::cos(twoPi * p);
-            const float k = clampf(0.5f - 0.5f * F, 0.01f, 0.5f);
-            const float w = minf((p - 0.5f) * 0.5f / k + 0.5f, 1.0f);
-            return std::cos(twoPi * w);
-        }
-        case 5: // "ressaw"
-            return 1.0f - (0.5f - 0.5f * std::cos(twoPi * resonantPhase())) * 2.0f * G;
-        case 6: // "restriangle"
-        {
-            const float T = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
-            return T * (0.5f * std::cos(twoPi * resonantPhase()) + 0.5f) * 2.0f - 1.0f;
-        }
-        case 7: // "restrapezoid"
-            return std::sin(twoPi * resonantPhase()) * minf(2.0f * G, 1.0f);
-        case 8: // "pwm" (a plain square here; the oscillator draws its own band-limited pulse)
-            return p < 0.5f ? 1.0f : -1.0f;
-        default:
-            return 0.0f;
-    }
+    return pdWaveshape(wave, phase, waveshapeSlopes(wave, dcw, ratio));
 }
 
 // The nine gains (index = wave) that bring every wave, fully distorted (DCW 1, ratio 16), to the
@@ -102,7 +142,6 @@ inline const float* waveshapeGains() noexcept
     static const std::array<float, 9> gains = []() noexcept
     {
         constexpr int count = 4096;
-        constexpr float twoPi = 6.28318530717958647692f;
 
         auto rootMeanSquare = [](auto&& shape) noexcept
         {
@@ -120,7 +159,7 @@ inline const float* waveshapeGains() noexcept
         {
             const float a = 0.49f / 0.99f * (1.0f - p);
             const float b = 0.49f / 0.01f * p;
-            return std::cos(twoPi * (p + (b < a ? b : a)));
+            return fastmath::cosTurns(p + (b < a ? b : a));
         });
 
         std::array<float, 9> table {};

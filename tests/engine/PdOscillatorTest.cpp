@@ -388,6 +388,30 @@ TEST(PdOscillatorDcw, DcwIsTheEnvelopeTimesTheDepth)
     EXPECT_FLOAT_EQ(osc.lastDcw, 1.0f - 60.0f * osc.increment);
 }
 
+// The slopes of the wave are kept from one sample to the next while the wave and its DCW hold
+// still: every change of either must show in the very next sample, in any order of changes.
+TEST(PdOscillatorDcw, EveryChangeOfTheWaveOrTheDcwShowsInTheNextSample)
+{
+    struct Change
+    {
+        int wave;
+        float depth;
+    };
+    const Change changes[] = { { 0, 0.3f }, { 0, 0.3f }, { 0, 0.8f }, { 1, 0.8f }, { 5, 0.8f },
+                               { 5, 0.2f }, { 3, 0.2f }, { 3, 0.2f }, { 4, 0.9f }, { 0, 0.3f } };
+    PdOscillator osc = prepared(88200.0);
+    holdDcwEnvelopeAtOne(osc);
+    osc.frequency = 100.0f;
+    for (const auto& c : changes)
+    {
+        osc.wave = c.wave;
+        osc.dcwDepth = c.depth;
+        const float phase = osc.phase;
+        const float value = osc.render();
+        EXPECT_EQ(value, pdWaveshape(c.wave, phase, c.depth, PdOscillator::ratio)) << "wave " << c.wave << ", depth " << c.depth;
+    }
+}
+
 struct DcwCapCase
 {
     float frequency;

@@ -85,6 +85,28 @@ TEST_P (SubOscillatorBadRate, LeavesTheSubStandingStill)
 INSTANTIATE_TEST_SUITE_P (Rates, SubOscillatorBadRate,
                           ::testing::Values (0.0, -88200.0, std::numeric_limits<double>::quiet_NaN()));
 
+// The slopes of the wave are kept while the wave and the dcw hold still: every change of either,
+// NaN included (it plays as 0), must show in the very next sample.
+TEST (SubOscillator, EveryChangeOfTheWaveOrTheDcwShowsInTheNextSample)
+{
+    struct Change
+    {
+        int wave;
+        float dcw;
+    };
+    const Change changes[] = { { 0, 0.3f }, { 0, 0.3f }, { 0, 0.8f }, { 2, 0.8f }, { 6, 0.8f },
+                               { 6, std::numeric_limits<float>::quiet_NaN() }, { 6, 0.4f }, { 0, 0.3f } };
+    auto sub = subAt (1, 0, 0.0f, 0.1f);
+    sub.increment = 0.0625f;
+    for (const auto& c : changes)
+    {
+        sub.wave = c.wave;
+        sub.dcw = c.dcw;
+        const float phase = sub.phase;
+        EXPECT_EQ (sub.render(), pdWaveshape (c.wave, phase, c.dcw, 16.0f)) << "wave " << c.wave << ", dcw " << c.dcw;
+    }
+}
+
 TEST (SubOscillator, PlaysAnOctaveBelowTheOscillatorFrequency)
 {
     SubOscillator sub;
