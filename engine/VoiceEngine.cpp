@@ -169,7 +169,7 @@ juce::ADSR& VoiceEngine::envelope (int index) noexcept
     switch (index)
     {
         case 0: case 1: case 2: case 3: return oscillators[(size_t) index].dcwEnvelope;
-        case 4:  return ampEnvelope;
+        case ampEnvelopeIndex: return ampEnvelope;
         case 5:  return filterEnvelope;
         case 6:  return dcw1ModEnvelope;
         default: return dcw2ModEnvelope;
@@ -702,18 +702,73 @@ void VoiceEngine::copyLeftSideToRight() noexcept
 }
 
 //==============================================================================
+// One oversampled step of the oscillators, in the order oscillator 1 left, 1 right, 2 left,
+// 2 right: oscillator 2 sees a wrap of its sync partner in the same step.
 template <bool mirrored>
-void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept
+VoiceEngine::OscillatorValues VoiceEngine::renderOscillatorStep() noexcept
 {
-    // In the order oscillator 1 left, 1 right, 2 left, 2 right: oscillator 2 sees a wrap of its
-    // sync partner in the same step.
-    const float o1L = oscillators[0].render();
-    const float o1R = mirrored ? o1L : oscillators[1].render();
-    const float o2L = oscillators[2].render();
-    const float o2R = mirrored ? o2L : oscillators[3].render();
+    OscillatorValues v;
+    v.osc1Left = oscillators[0].render();
+    v.osc1Right = mirrored ? v.osc1Left : oscillators[1].render();
+    v.osc2Left = oscillators[2].render();
+    v.osc2Right = mirrored ? v.osc2Left : oscillators[3].render();
+    v.subLeft = subLeft.render();
+    v.subRight = mirrored ? v.subLeft : subRight.render();
+    return v;
+}
 
-    const float subL = subLeft.render() * settings.levelSub;
-    const float subR = mirrored ? subL : subRight.render() * settings.levelSub;
+// The oscillators of a stretch of oversampled steps whose controls hold, into the stretch's
+// buffers: each object runs the same sequence of steps as renderOscillatorStep would, in a
+// tight loop of its own, so that consecutive steps overlap. Oscillators 1 and 2 of a side
+// share one loop, 1 before 2 at every step, so that hard sync still reads the partner's wrap
+// of the same step.
+void VoiceEngine::renderOscillatorStretch (bool mirrored, int steps) noexcept
+{
+    auto& s = stretch;
+    for (int i = 0; i < steps; ++i)
+    {
+        s.osc1Left[(size_t) i] = oscillators[0].render();
+        s.osc2Left[(size_t) i] = oscillators[2].render();
+    }
+    for (int i = 0; i < steps; ++i)
+        s.subLeft[(size_t) i] = subLeft.render();
+
+    if (mirrored)
+        return;
+
+    for (int i = 0; i < steps; ++i)
+    {
+        s.osc1Right[(size_t) i] = oscillators[1].render();
+        s.osc2Right[(size_t) i] = oscillators[3].render();
+    }
+    for (int i = 0; i < steps; ++i)
+        s.subRight[(size_t) i] = subRight.render();
+}
+
+// One step's oscillator values out of the stretch's buffers.
+template <bool mirrored>
+VoiceEngine::OscillatorValues VoiceEngine::stretchValues (int i) const noexcept
+{
+    const auto& s = stretch;
+    const auto k = (size_t) i;
+    OscillatorValues v;
+    v.osc1Left = s.osc1Left[k];
+    v.osc2Left = s.osc2Left[k];
+    v.subLeft = s.subLeft[k];
+    v.osc1Right = mirrored ? v.osc1Left : s.osc1Right[k];
+    v.osc2Right = mirrored ? v.osc2Left : s.osc2Right[k];
+    v.subRight = mirrored ? v.subLeft : s.subRight[k];
+    return v;
+}
+
+// The rest of one oversampled step: the oscillators' values with the noise into the mix, the
+// sub's routing, then drive and filter.
+template <bool mirrored>
+void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorValues& osc, float& left, float& right) noexcept
+{
+    const float o1L = osc.osc1Left, o1R = osc.osc1Right, o2L = osc.osc2Left, o2R = osc.osc2Right;
+    const float subL = osc.subLeft * settings.levelSub;
+    const float subR = mirrored ? subL : osc.subRight * settings.levelSub;
 
     // Both generators draw, whether or not their noise is heard.
     const float noiseL = noiseLeft.next();
@@ -789,6 +844,7 @@ void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& le
     right = afterChain * subR + yR;
 }
 
+
 void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const BlockSettings block = beginBlock();
@@ -801,40 +857,9 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 
     // The samples rendered: the call ends early at the sample where the amplitude envelope falls
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
-    int rendered = numSamples;
-
     StepSettings step {};
-    for (int j = 0; j < numSamples; ++j)
-    {
-        if (j == 0 && block.continues)
-        {
-            step = held.step;
-            steadyControlStep (step, j);
-        }
-        else if (j == 0 || ! block.steady)
-        {
-            step = controlStep (block, j);
-        }
-        else
-        {
-            steadyControlStep (step, j);
-        }
-
-        // Two steps at the doubled rate.
-        for (int index = 2 * j; index < 2 * j + 2; ++index)
-        {
-            if (block.mirrored)
-                renderOversampledStep<true> (step, upLeft[index], upRight[index]);
-            else
-                renderOversampledStep<false> (step, upLeft[index], upRight[index]);
-        }
-
-        if (! ampEnvelope.isActive())
-        {
-            rendered = j + 1;
-            break;
-        }
-    }
+    const int rendered = block.steady ? renderSteadySamples (block, numSamples, upLeft, upRight, step)
+                                      : renderSampleBySample (block, numSamples, upLeft, upRight);
 
     if (block.mirrored)
         copyLeftSideToRight();
@@ -845,6 +870,89 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 
     downsampler.process (upLeft, upRight, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), rendered);
     writeOutput (buffer, startSample, rendered);
+}
+
+// A block whose controls move: per base-rate sample the control stage, then two oversampled
+// steps of oscillators, mix and chain. Returns the samples rendered.
+int VoiceEngine::renderSampleBySample (const BlockSettings& block, int numSamples, float* upLeft, float* upRight) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const StepSettings step = controlStep (block, j);
+
+        for (int index = 2 * j; index < 2 * j + 2; ++index)
+        {
+            if (block.mirrored)
+                mixAndChain<true> (step, renderOscillatorStep<true>(), upLeft[index], upRight[index]);
+            else
+                mixAndChain<false> (step, renderOscillatorStep<false>(), upLeft[index], upRight[index]);
+        }
+
+        if (! ampEnvelope.isActive())
+            return j + 1;
+    }
+    return numSamples;
+}
+
+// A block whose controls hold (see controlsStayPut): the controls of the first sample stand,
+// so the oscillators run a stretch ahead of the control stage, mix and chain. They run only
+// as far as the block does: up to the sample at which the amplitude envelope falls idle.
+// Returns the samples rendered; step is the first sample's controls.
+int VoiceEngine::renderSteadySamples (const BlockSettings& block, int numSamples, float* upLeft, float* upRight,
+                                      StepSettings& step) noexcept
+{
+    const int length = samplesWhileActive (numSamples);
+
+    if (block.continues)
+    {
+        step = held.step;
+        steadyControlStep (step, 0);
+    }
+    else
+    {
+        step = controlStep (block, 0);
+    }
+
+    for (int start = 0; start < length; start += Stretch::samples)
+    {
+        const int end = std::min (length, start + Stretch::samples);
+        renderOscillatorStretch (block.mirrored, 2 * (end - start));
+
+        for (int j = start; j < end; ++j)
+        {
+            if (j > 0)
+                steadyControlStep (step, j);
+
+            for (int index = 2 * j; index < 2 * j + 2; ++index)
+            {
+                if (block.mirrored)
+                    mixAndChain<true> (step, stretchValues<true> (index - 2 * start), upLeft[index], upRight[index]);
+                else
+                    mixAndChain<false> (step, stretchValues<false> (index - 2 * start), upLeft[index], upRight[index]);
+            }
+        }
+    }
+
+    jassert (length == numSamples || ! ampEnvelope.isActive());
+    return length;
+}
+
+// The samples of a block of numSamples up to and including the one at which the amplitude
+// envelope falls idle, or numSamples when it stays active. Only a release ends in idle: while
+// the envelope releases, a copy of it runs ahead to find the sample.
+int VoiceEngine::samplesWhileActive (int numSamples) const noexcept
+{
+    if (! envelopeControls[(size_t) ampEnvelopeIndex].releasing)
+        return numSamples;
+
+    auto probe = ampEnvelope;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        probe.getNextSample();
+        if (! probe.isActive())
+            return j + 1;
+    }
+    return numSamples;
 }
 
 VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
