@@ -138,6 +138,24 @@ inline float runChain (DriveStage& stage, VoiceFilter& filter, int position, flo
     return driveStep (stage, filterStep (filter, x, filterWet), driveOutputGain, driveWet);
 }
 
+// Oscillators 1 and 2 of one side for a stretch of steps, 1 before 2 at every step. Flattened,
+// so that both oscillators' steps (their DCW envelopes and waves too) sit in the one loop body
+// and consecutive steps overlap; the buffers never alias an oscillator's state.
+[[gnu::flatten]] void renderPairStretch (PdOscillator& osc1, PdOscillator& osc2, float* __restrict out1, float* __restrict out2, int steps) noexcept
+{
+    for (int i = 0; i < steps; ++i)
+    {
+        out1[i] = osc1.render();
+        out2[i] = osc2.render();
+    }
+}
+
+[[gnu::flatten]] void renderSubStretch (SubOscillator& sub, float* __restrict out, int steps) noexcept
+{
+    for (int i = 0; i < steps; ++i)
+        out[i] = sub.render();
+}
+
 // The factor of a level modulation of m dB: exactly 1 for no modulation, silence at -90 dB.
 template <typename MemoType>
 inline float levelFactor (MemoType& memo, float m) noexcept
@@ -725,24 +743,13 @@ VoiceEngine::OscillatorValues VoiceEngine::renderOscillatorStep() noexcept
 void VoiceEngine::renderOscillatorStretch (bool mirrored, int steps) noexcept
 {
     auto& s = stretch;
-    for (int i = 0; i < steps; ++i)
-    {
-        s.osc1Left[(size_t) i] = oscillators[0].render();
-        s.osc2Left[(size_t) i] = oscillators[2].render();
-    }
-    for (int i = 0; i < steps; ++i)
-        s.subLeft[(size_t) i] = subLeft.render();
-
+    renderPairStretch (oscillators[0], oscillators[2], s.osc1Left.data(), s.osc2Left.data(), steps);
+    renderSubStretch (subLeft, s.subLeft.data(), steps);
     if (mirrored)
         return;
 
-    for (int i = 0; i < steps; ++i)
-    {
-        s.osc1Right[(size_t) i] = oscillators[1].render();
-        s.osc2Right[(size_t) i] = oscillators[3].render();
-    }
-    for (int i = 0; i < steps; ++i)
-        s.subRight[(size_t) i] = subRight.render();
+    renderPairStretch (oscillators[1], oscillators[3], s.osc1Right.data(), s.osc2Right.data(), steps);
+    renderSubStretch (subRight, s.subRight.data(), steps);
 }
 
 // One step's oscillator values out of the stretch's buffers.
