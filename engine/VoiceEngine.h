@@ -351,7 +351,9 @@ private:
 
     // One block, in stages: the per-block settings; per base-rate sample the control stage (the
     // modulation, the oscillators', drive's and filter's settings, the amplitude and the noise)
-    // and two oversampled steps; then down from the doubled rate and into the host buffer.
+    // and two oversampled steps (the oscillators, then mix and chain); then down from the doubled
+    // rate and into the host buffer. In a steady block the oscillators run a stretch of steps
+    // ahead of the control stage and the mix.
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     BlockSettings beginBlock() noexcept;
     StepSettings controlStep (const BlockSettings& block, int j) noexcept;
