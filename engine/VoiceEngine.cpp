@@ -721,9 +721,10 @@ void VoiceEngine::copyLeftSideToRight() noexcept
 
 //==============================================================================
 // One oversampled step of the oscillators, in the order oscillator 1 left, 1 right, 2 left,
-// 2 right: oscillator 2 sees a wrap of its sync partner in the same step.
+// 2 right: oscillator 2 sees a wrap of its sync partner in the same step. Flattened, as the
+// stretch's loops are.
 template <bool mirrored>
-VoiceEngine::OscillatorValues VoiceEngine::renderOscillatorStep() noexcept
+[[gnu::flatten]] VoiceEngine::OscillatorValues VoiceEngine::renderOscillatorStep() noexcept
 {
     OscillatorValues v;
     v.osc1Left = oscillators[0].render();
