@@ -257,6 +257,8 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     ampGains.resize ((size_t) capacity);
     postNoiseLeft.resize ((size_t) capacity);
     postNoiseRight.resize ((size_t) capacity);
+    chainInputLeft.resize (2 * (size_t) capacity);
+    chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
     declickCounter = 0;
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
@@ -805,6 +807,16 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
 
     const float xL = intoChain * subL + mixL;
     const float xR = intoChain * subR + mixR;
+    if (chain.deferring)
+    {
+        const auto i = (size_t) chain.to++;
+        chainInputLeft[i] = xL;
+        chainInputRight[i] = xR;
+        left = afterChain * subL;
+        right = afterChain * subR;
+        return;
+    }
+
     const float outputGain = settings.driveOutputGain, driveWet = settings.driveWet, filterWet = settings.filterWet;
 
     float yL, yR;
@@ -863,11 +875,21 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     float* const upLeft = upsampled.getChannelPointer (0);
     float* const upRight = upsampled.getChannelPointer (1);
 
+    // A steady block leaves drive and filter for later (see DeferredChain).
+    chain.deferring = false;
+    chain.mirrored = block.mirrored;
+    chain.from = chain.to = 0;
+    chain.left = upLeft;
+    chain.right = upRight;
+
     // The samples rendered: the call ends early at the sample where the amplitude envelope falls
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
     StepSettings step {};
     const int rendered = block.steady ? renderSteadySamples (block, numSamples, upLeft, upRight, step)
                                       : renderSampleBySample (block, numSamples, upLeft, upRight);
+
+    runDeferredChain();
+    chain.deferring = false;
 
     if (block.mirrored)
         copyLeftSideToRight();
@@ -920,6 +942,8 @@ int VoiceEngine::renderSteadySamples (const BlockSettings& block, int numSamples
     {
         step = controlStep (block, 0);
     }
+    chain.settings = step;
+    chain.deferring = true;
 
     for (int start = 0; start < length; start += Stretch::samples)
     {
@@ -961,6 +985,26 @@ int VoiceEngine::samplesWhileActive (int numSamples) const noexcept
             return j + 1;
     }
     return numSamples;
+}
+
+// Drive and filter over the oversampled samples left for later, with the settings they were
+// made with (those of the first pair: a steady block has no drive-position fade).
+void VoiceEngine::runDeferredChain() noexcept
+{
+    auto& pair = stagePairs[0];
+    const float outputGain = chain.settings.driveOutputGain, driveWet = chain.settings.driveWet,
+                filterWet = chain.settings.filterWet;
+    for (int i = chain.from; i < chain.to; ++i)
+    {
+        const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
+                                   outputGain, driveWet, filterWet);
+        const float yR = chain.mirrored ? yL
+                                        : runChain (pair.driveRight, pair.filterRight, drivePosition,
+                                                    chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
+        chain.left[i] += yL;
+        chain.right[i] += yR;
+    }
+    chain.from = chain.to;
 }
 
 VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
@@ -1119,9 +1163,13 @@ void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
         setLfoRate();
     lfo.advance();
 
-    // The filter envelope still moves the cutoff unless its semitones stay as they are.
+    // The filter envelope still moves the cutoff unless its semitones stay as they are; the
+    // samples made so far go through the chain at the cutoff they were made with.
     if (! juce::exactlyEqual (cutoffSemitones (filterEnv), filterSemitones))
+    {
+        runDeferredChain();
         setFilterControls (filterEnv);
+    }
 
     writeSampleGains (step, j);
 }

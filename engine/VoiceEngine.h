@@ -450,6 +450,24 @@ private:
 
     int renderCapacity = 0;
 
+    // In a block whose controls hold, the oversampled steps leave the drive and filter for
+    // later: each writes its chain input here and the part after the chain into the oversampled
+    // buffer, and the chain then runs over the whole stretch in one tight loop (before anything
+    // moves its settings: the cutoff, the end of the block), where the filters' serial arithmetic
+    // of several samples overlaps. The samples are those of running it step by step.
+    struct DeferredChain
+    {
+        bool deferring = false;
+        bool mirrored = false;
+        int from = 0, to = 0;      // oversampled indices written but not yet through the chain
+        float* left = nullptr;     // the oversampled buffer
+        float* right = nullptr;
+        StepSettings settings {};
+    } chain;
+    std::vector<float> chainInputLeft, chainInputRight;
+
+    void runDeferredChain() noexcept;
+
     // The raw values seen by the last block: when none has changed, the per-block reading, the
     // modes and the envelope settings would change nothing and are skipped.
     std::array<float, (size_t) Param::count> seenValues {};
