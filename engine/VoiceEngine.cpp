@@ -138,6 +138,24 @@ inline float runChain (DriveStage& stage, VoiceFilter& filter, int position, flo
     return driveStep (stage, filterStep (filter, x, filterWet), driveOutputGain, driveWet);
 }
 
+// Oscillators 1 and 2 of one side for a stretch of steps, 1 before 2 at every step. Flattened,
+// so that both oscillators' steps (their DCW envelopes and waves too) sit in the one loop body
+// and consecutive steps overlap; the buffers never alias an oscillator's state.
+[[gnu::flatten]] void renderPairStretch (PdOscillator& osc1, PdOscillator& osc2, float* __restrict out1, float* __restrict out2, int steps) noexcept
+{
+    for (int i = 0; i < steps; ++i)
+    {
+        out1[i] = osc1.render();
+        out2[i] = osc2.render();
+    }
+}
+
+[[gnu::flatten]] void renderSubStretch (SubOscillator& sub, float* __restrict out, int steps) noexcept
+{
+    for (int i = 0; i < steps; ++i)
+        out[i] = sub.render();
+}
+
 // The factor of a level modulation of m dB: exactly 1 for no modulation, silence at -90 dB.
 template <typename MemoType>
 inline float levelFactor (MemoType& memo, float m) noexcept
@@ -169,7 +187,7 @@ juce::ADSR& VoiceEngine::envelope (int index) noexcept
     switch (index)
     {
         case 0: case 1: case 2: case 3: return oscillators[(size_t) index].dcwEnvelope;
-        case 4:  return ampEnvelope;
+        case ampEnvelopeIndex: return ampEnvelope;
         case 5:  return filterEnvelope;
         case 6:  return dcw1ModEnvelope;
         default: return dcw2ModEnvelope;
@@ -704,18 +722,63 @@ void VoiceEngine::copyLeftSideToRight() noexcept
 }
 
 //==============================================================================
+// One oversampled step of the oscillators, in the order oscillator 1 left, 1 right, 2 left,
+// 2 right: oscillator 2 sees a wrap of its sync partner in the same step. Flattened, as the
+// stretch's loops are.
 template <bool mirrored>
-void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept
+[[gnu::flatten]] VoiceEngine::OscillatorValues VoiceEngine::renderOscillatorStep() noexcept
 {
-    // In the order oscillator 1 left, 1 right, 2 left, 2 right: oscillator 2 sees a wrap of its
-    // sync partner in the same step.
-    const float o1L = oscillators[0].render();
-    const float o1R = mirrored ? o1L : oscillators[1].render();
-    const float o2L = oscillators[2].render();
-    const float o2R = mirrored ? o2L : oscillators[3].render();
+    OscillatorValues v;
+    v.osc1Left = oscillators[0].render();
+    v.osc1Right = mirrored ? v.osc1Left : oscillators[1].render();
+    v.osc2Left = oscillators[2].render();
+    v.osc2Right = mirrored ? v.osc2Left : oscillators[3].render();
+    v.subLeft = subLeft.render();
+    v.subRight = mirrored ? v.subLeft : subRight.render();
+    return v;
+}
 
-    const float subL = subLeft.render() * settings.levelSub;
-    const float subR = mirrored ? subL : subRight.render() * settings.levelSub;
+// The oscillators of a stretch of oversampled steps whose controls hold, into the stretch's
+// buffers: each object runs the same sequence of steps as renderOscillatorStep would, in a
+// tight loop of its own, so that consecutive steps overlap. Oscillators 1 and 2 of a side
+// share one loop, 1 before 2 at every step, so that hard sync still reads the partner's wrap
+// of the same step.
+void VoiceEngine::renderOscillatorStretch (bool mirrored, int steps) noexcept
+{
+    auto& s = stretch;
+    renderPairStretch (oscillators[0], oscillators[2], s.osc1Left.data(), s.osc2Left.data(), steps);
+    renderSubStretch (subLeft, s.subLeft.data(), steps);
+    if (mirrored)
+        return;
+
+    renderPairStretch (oscillators[1], oscillators[3], s.osc1Right.data(), s.osc2Right.data(), steps);
+    renderSubStretch (subRight, s.subRight.data(), steps);
+}
+
+// One step's oscillator values out of the stretch's buffers.
+template <bool mirrored>
+VoiceEngine::OscillatorValues VoiceEngine::stretchValues (int i) const noexcept
+{
+    const auto& s = stretch;
+    const auto k = (size_t) i;
+    OscillatorValues v;
+    v.osc1Left = s.osc1Left[k];
+    v.osc2Left = s.osc2Left[k];
+    v.subLeft = s.subLeft[k];
+    v.osc1Right = mirrored ? v.osc1Left : s.osc1Right[k];
+    v.osc2Right = mirrored ? v.osc2Left : s.osc2Right[k];
+    v.subRight = mirrored ? v.subLeft : s.subRight[k];
+    return v;
+}
+
+// The rest of one oversampled step: the oscillators' values with the noise into the mix, the
+// sub's routing, then drive and filter.
+template <bool mirrored>
+void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorValues& osc, float& left, float& right) noexcept
+{
+    const float o1L = osc.osc1Left, o1R = osc.osc1Right, o2L = osc.osc2Left, o2R = osc.osc2Right;
+    const float subL = osc.subLeft * settings.levelSub;
+    const float subR = mirrored ? subL : osc.subRight * settings.levelSub;
 
     // Both generators draw, whether or not their noise is heard.
     const float noiseL = noiseLeft.next();
@@ -801,6 +864,7 @@ void VoiceEngine::renderOversampledStep (const StepSettings& settings, float& le
     right = afterChain * subR + yR;
 }
 
+
 void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const BlockSettings block = beginBlock();
@@ -811,51 +875,18 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     float* const upLeft = upsampled.getChannelPointer (0);
     float* const upRight = upsampled.getChannelPointer (1);
 
-    // The samples rendered: the call ends early at the sample where the amplitude envelope falls
-    // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
-    int rendered = numSamples;
-
-    StepSettings step {};
+    // A steady block leaves drive and filter for later (see DeferredChain).
     chain.deferring = false;
     chain.mirrored = block.mirrored;
     chain.from = chain.to = 0;
     chain.left = upLeft;
     chain.right = upRight;
-    for (int j = 0; j < numSamples; ++j)
-    {
-        if (j == 0 && block.continues)
-        {
-            step = held.step;
-            chain.settings = step;
-            chain.deferring = true;
-            steadyControlStep (step, j);
-        }
-        else if (j == 0 || ! block.steady)
-        {
-            step = controlStep (block, j);
-            chain.settings = step;
-            chain.deferring = block.steady;
-        }
-        else
-        {
-            steadyControlStep (step, j);
-        }
 
-        // Two steps at the doubled rate.
-        for (int index = 2 * j; index < 2 * j + 2; ++index)
-        {
-            if (block.mirrored)
-                renderOversampledStep<true> (step, upLeft[index], upRight[index]);
-            else
-                renderOversampledStep<false> (step, upLeft[index], upRight[index]);
-        }
-
-        if (! ampEnvelope.isActive())
-        {
-            rendered = j + 1;
-            break;
-        }
-    }
+    // The samples rendered: the call ends early at the sample where the amplitude envelope falls
+    // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
+    StepSettings step {};
+    const int rendered = block.steady ? renderSteadySamples (block, numSamples, upLeft, upRight, step)
+                                      : renderSampleBySample (block, numSamples, upLeft, upRight);
 
     runDeferredChain();
     chain.deferring = false;
@@ -869,6 +900,91 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 
     downsampler.process (upLeft, upRight, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), rendered);
     writeOutput (buffer, startSample, rendered);
+}
+
+// A block whose controls move: per base-rate sample the control stage, then two oversampled
+// steps of oscillators, mix and chain. Returns the samples rendered.
+int VoiceEngine::renderSampleBySample (const BlockSettings& block, int numSamples, float* upLeft, float* upRight) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const StepSettings step = controlStep (block, j);
+
+        for (int index = 2 * j; index < 2 * j + 2; ++index)
+        {
+            if (block.mirrored)
+                mixAndChain<true> (step, renderOscillatorStep<true>(), upLeft[index], upRight[index]);
+            else
+                mixAndChain<false> (step, renderOscillatorStep<false>(), upLeft[index], upRight[index]);
+        }
+
+        if (! ampEnvelope.isActive())
+            return j + 1;
+    }
+    return numSamples;
+}
+
+// A block whose controls hold (see controlsStayPut): the controls of the first sample stand,
+// so the oscillators run a stretch ahead of the control stage, mix and chain. They run only
+// as far as the block does: up to the sample at which the amplitude envelope falls idle.
+// Returns the samples rendered; step is the first sample's controls.
+int VoiceEngine::renderSteadySamples (const BlockSettings& block, int numSamples, float* upLeft, float* upRight,
+                                      StepSettings& step) noexcept
+{
+    const int length = samplesWhileActive (numSamples);
+
+    if (block.continues)
+    {
+        step = held.step;
+        steadyControlStep (step, 0);
+    }
+    else
+    {
+        step = controlStep (block, 0);
+    }
+    chain.settings = step;
+    chain.deferring = true;
+
+    for (int start = 0; start < length; start += Stretch::samples)
+    {
+        const int end = std::min (length, start + Stretch::samples);
+        renderOscillatorStretch (block.mirrored, 2 * (end - start));
+
+        for (int j = start; j < end; ++j)
+        {
+            if (j > 0)
+                steadyControlStep (step, j);
+
+            for (int index = 2 * j; index < 2 * j + 2; ++index)
+            {
+                if (block.mirrored)
+                    mixAndChain<true> (step, stretchValues<true> (index - 2 * start), upLeft[index], upRight[index]);
+                else
+                    mixAndChain<false> (step, stretchValues<false> (index - 2 * start), upLeft[index], upRight[index]);
+            }
+        }
+    }
+
+    jassert (length == numSamples || ! ampEnvelope.isActive());
+    return length;
+}
+
+// The samples of a block of numSamples up to and including the one at which the amplitude
+// envelope falls idle, or numSamples when it stays active. Only a release ends in idle: while
+// the envelope releases, a copy of it runs ahead to find the sample.
+int VoiceEngine::samplesWhileActive (int numSamples) const noexcept
+{
+    if (! envelopeControls[(size_t) ampEnvelopeIndex].releasing)
+        return numSamples;
+
+    auto probe = ampEnvelope;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        probe.getNextSample();
+        if (! probe.isActive())
+            return j + 1;
+    }
+    return numSamples;
 }
 
 // Drive and filter over the oversampled samples left for later, with the settings they were

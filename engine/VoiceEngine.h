@@ -252,6 +252,7 @@ struct VoiceEngine
 
     // Oscillator 1 left, 1 right, 2 left, 2 right (their DCW envelopes), amplitude, filter,
     // the DCW modulation copies of oscillator 1 and 2: the order of note-on and note-off.
+    static constexpr int ampEnvelopeIndex = 4;
     std::array<EnvelopeControl, 8> envelopeControls;
 
     juce::AudioBuffer<float> workBuffer;
@@ -350,7 +351,9 @@ private:
 
     // One block, in stages: the per-block settings; per base-rate sample the control stage (the
     // modulation, the oscillators', drive's and filter's settings, the amplitude and the noise)
-    // and two oversampled steps; then down from the doubled rate and into the host buffer.
+    // and two oversampled steps (the oscillators, then mix and chain); then down from the doubled
+    // rate and into the host buffer. In a steady block the oscillators run a stretch of steps
+    // ahead of the control stage and the mix.
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     BlockSettings beginBlock() noexcept;
     StepSettings controlStep (const BlockSettings& block, int j) noexcept;
@@ -372,8 +375,33 @@ private:
     // pair has its settings from the first sample of a fade on.
     int pairsInUse() const noexcept { return drivePositionCounter >= 1 ? 2 : 1; }
     void writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    // The oscillators' and subs' values of one oversampled step.
+    struct OscillatorValues
+    {
+        float osc1Left, osc1Right, osc2Left, osc2Right, subLeft, subRight;
+    };
+
+    // The values of a stretch of oversampled steps of a steady block, worked out ahead of the
+    // mix: a stretch covers up to `samples` base-rate samples.
+    struct Stretch
+    {
+        static constexpr int samples = 64;
+        using Values = std::array<float, 2 * samples>;
+        Values osc1Left {}, osc1Right {}, osc2Left {}, osc2Right {}, subLeft {}, subRight {};
+    } stretch;
+
+    int renderSampleBySample (const BlockSettings& block, int numSamples, float* upLeft, float* upRight) noexcept;
+    int renderSteadySamples (const BlockSettings& block, int numSamples, float* upLeft, float* upRight,
+                             StepSettings& step) noexcept;
+    int samplesWhileActive (int numSamples) const noexcept;
     template <bool mirrored>
-    void renderOversampledStep (const StepSettings& settings, float& left, float& right) noexcept;
+    OscillatorValues renderOscillatorStep() noexcept;
+    void renderOscillatorStretch (bool mirrored, int steps) noexcept;
+    template <bool mirrored>
+    OscillatorValues stretchValues (int i) const noexcept;
+    template <bool mirrored>
+    void mixAndChain (const StepSettings& settings, const OscillatorValues& osc, float& left, float& right) noexcept;
 
     bool takeParameterSnapshot() noexcept;
     void readParameterTargets() noexcept;

@@ -610,7 +610,8 @@ TEST_F (VoiceTest, ComputingOneSideForBothSoundsLikeComputingBoth)
 // must be the full per-sample computation's (a note at velocity 90, later released): with the filter envelope moving the cutoff, with
 // modulation from sources that hold within a block, while smoothers ramp after a change and
 // settle again, through glide, bends, the wheel and pressure, fades of the drive position, the
-// filter model and the sub routing, and through the release.
+// filter model and the sub routing, through the release, and into a free-phase note after the
+// voice fell idle in the middle of a block.
 struct SteadyControlsCase
 {
     const char* name;
@@ -709,6 +710,18 @@ INSTANTIATE_TEST_SUITE_P (Patches, SteadyControls, ::testing::Values (
                              bends.push_back ({ 6001, juce::MidiMessage::controllerEvent (1, 1, 64) });
                              return bends;
                          }() },
+    // In free phase the next note starts where the oscillators stopped: at the sample at which
+    // the voice fell idle, in the middle of a block.
+    SteadyControlsCase { "FreePhaseAfterIdle",
+                         { { "phaseMode", 0.0f }, { "ampRelease", 0.01f }, { "syncOsc2", 1.0f }, { "osc2Level", -3.0f },
+                           { "osc2Wave", 2.0f }, { "subLevel", -6.0f }, { "subMode", 1.0f } },
+                         { { "osc2Detune", 7.0f } },
+                         { { 5000, juce::MidiMessage::noteOff (1, 45) }, { 9000, juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100) } } },
+    SteadyControlsCase { "FreePhaseAfterIdleWide",
+                         { { "phaseMode", 0.0f }, { "ampRelease", 0.01f }, { "syncOsc2", 1.0f }, { "osc2Level", -3.0f },
+                           { "osc2Detune", 7.0f }, { "stereoMode", 0.0f }, { "subLevel", -6.0f } },
+                         { { "osc2Wave", 3.0f } },
+                         { { 5000, juce::MidiMessage::noteOff (1, 45) }, { 9000, juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100) } } },
     SteadyControlsCase { "MovingSources",
                          { { "lfo1Depth", 1.0f }, { "lfo1Rate", 4.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 1.0f },
                            { "mod1Amount", 0.4f }, { "mod2Source", 6.0f }, { "mod2Dest", 7.0f }, { "mod2Amount", 0.2f } },
