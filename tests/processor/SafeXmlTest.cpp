@@ -19,7 +19,9 @@ Problem check (const juce::String& text)
     return safexml::check (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-// A scratch folder that goes with the test.
+// A scratch folder that goes with the test. Its name is random: ctest runs
+// these tests side by side in separate processes, and a fixed name let one
+// test's clean-up delete the folder another was still writing into.
 struct TempFolder
 {
     TempFolder() { folder.createDirectory(); }
@@ -27,7 +29,7 @@ struct TempFolder
     juce::File file (const char* name) const { return folder.getChildFile (name); }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vorlaps-safexml", {}, false);
+                            .getNonexistentChildFile ("vorlaps-safexml-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}, false);
 };
 } // namespace
 
