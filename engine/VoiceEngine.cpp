@@ -138,24 +138,6 @@ inline float runChain (DriveStage& stage, VoiceFilter& filter, int position, flo
     return driveStep (stage, filterStep (filter, x, filterWet), driveOutputGain, driveWet);
 }
 
-// Oscillators 1 and 2 of one side for a stretch of steps, 1 before 2 at every step. Flattened,
-// so that both oscillators' steps (their DCW envelopes and waves too) sit in the one loop body
-// and consecutive steps overlap; the buffers never alias an oscillator's state.
-[[gnu::flatten]] void renderPairStretch (PdOscillator& osc1, PdOscillator& osc2, float* __restrict out1, float* __restrict out2, int steps) noexcept
-{
-    for (int i = 0; i < steps; ++i)
-    {
-        out1[i] = osc1.render();
-        out2[i] = osc2.render();
-    }
-}
-
-[[gnu::flatten]] void renderSubStretch (SubOscillator& sub, float* __restrict out, int steps) noexcept
-{
-    for (int i = 0; i < steps; ++i)
-        out[i] = sub.render();
-}
-
 // The factor of a level modulation of m dB: exactly 1 for no modulation, silence at -90 dB.
 template <typename MemoType>
 inline float levelFactor (MemoType& memo, float m) noexcept
@@ -257,6 +239,8 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     ampGains.resize ((size_t) capacity);
     postNoiseLeft.resize ((size_t) capacity);
     postNoiseRight.resize ((size_t) capacity);
+    preNoiseLeft.resize (2 * (size_t) capacity);
+    preNoiseRight.resize (2 * (size_t) capacity);
     chainInputLeft.resize (2 * (size_t) capacity);
     chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
@@ -738,21 +722,61 @@ template <bool mirrored>
     return v;
 }
 
-// The oscillators of a stretch of oversampled steps whose controls hold, into the stretch's
-// buffers: each object runs the same sequence of steps as renderOscillatorStep would, in a
-// tight loop of its own, so that consecutive steps overlap. Oscillators 1 and 2 of a side
-// share one loop, 1 before 2 at every step, so that hard sync still reads the partner's wrap
-// of the same step.
-void VoiceEngine::renderOscillatorStretch (bool mirrored, int steps) noexcept
+// Oscillators 1 and 2 and the sub of one side (0 left, 1 right) for a stretch of base-rate
+// samples, two oversampled steps each, 1 before 2 at every step so that hard sync reads the
+// partner's wrap of the same step. With `moving`, each sample's controls are handed over
+// before its steps, as the control stage would; without, the controls they have hold.
+// Flattened, so that the oscillators' steps (their DCW envelopes and waves too) sit in the
+// loop bodies and consecutive steps overlap; the buffers never alias an oscillator's state.
+template <bool moving>
+[[gnu::flatten]] void VoiceEngine::renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
+                                                      const SampleControls* controls, int side,
+                                                      float* __restrict out1, float* __restrict out2,
+                                                      float* __restrict outSub, int samples) noexcept
+{
+    for (int j = 0; j < samples; ++j)
+    {
+        if constexpr (moving)
+            giveSideControls (osc1, osc2, sub, controls[j].oscillators, side);
+
+        for (int i = 2 * j; i < 2 * j + 2; ++i)
+        {
+            out1[i] = osc1.render();
+            out2[i] = osc2.render();
+        }
+    }
+
+    for (int j = 0; j < samples; ++j)
+    {
+        if constexpr (moving)
+        {
+            sub.setOscillatorFrequency (controls[j].oscillators.subFrequency);
+            sub.dcw = controls[j].oscillators.subDcw;
+        }
+        outSub[2 * j] = sub.render();
+        outSub[2 * j + 1] = sub.render();
+    }
+}
+
+// The oscillators of a stretch of base-rate samples, into the stretch's buffers: each object
+// runs the same sequence of steps as renderOscillatorStep would, in a tight loop of its own.
+// controls: each sample's controls, or null when the controls they have hold.
+void VoiceEngine::renderOscillatorStretch (bool mirrored, int samples, const SampleControls* controls) noexcept
 {
     auto& s = stretch;
-    renderPairStretch (oscillators[0], oscillators[2], s.osc1Left.data(), s.osc2Left.data(), steps);
-    renderSubStretch (subLeft, s.subLeft.data(), steps);
-    if (mirrored)
-        return;
-
-    renderPairStretch (oscillators[1], oscillators[3], s.osc1Right.data(), s.osc2Right.data(), steps);
-    renderSubStretch (subRight, s.subRight.data(), steps);
+    for (int side = 0; side < (mirrored ? 1 : 2); ++side)
+    {
+        auto& osc1 = oscillators[(size_t) side];
+        auto& osc2 = oscillators[2 + (size_t) side];
+        auto& sub = side == 0 ? subLeft : subRight;
+        auto& out1 = side == 0 ? s.osc1Left : s.osc1Right;
+        auto& out2 = side == 0 ? s.osc2Left : s.osc2Right;
+        auto& outSub = side == 0 ? s.subLeft : s.subRight;
+        if (controls != nullptr)
+            renderSideStretch<true> (osc1, osc2, sub, controls, side, out1.data(), out2.data(), outSub.data(), samples);
+        else
+            renderSideStretch<false> (osc1, osc2, sub, controls, side, out1.data(), out2.data(), outSub.data(), samples);
+    }
 }
 
 // One step's oscillator values out of the stretch's buffers.
@@ -774,15 +798,15 @@ VoiceEngine::OscillatorValues VoiceEngine::stretchValues (int i) const noexcept
 // The rest of one oversampled step: the oscillators' values with the noise into the mix, the
 // sub's routing, then drive and filter.
 template <bool mirrored>
-void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorValues& osc, float& left, float& right) noexcept
+void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorValues& osc, int index, float& left, float& right) noexcept
 {
     const float o1L = osc.osc1Left, o1R = osc.osc1Right, o2L = osc.osc2Left, o2R = osc.osc2Right;
     const float subL = osc.subLeft * settings.levelSub;
     const float subR = mirrored ? subL : osc.subRight * settings.levelSub;
 
-    // Both generators draw, whether or not their noise is heard.
-    const float noiseL = noiseLeft.next();
-    const float noiseR = noiseRight.next();
+    // Both generators drew, whether or not their noise is heard.
+    const float noiseL = preNoiseLeft[(size_t) index];
+    const float noiseR = preNoiseRight[(size_t) index];
 
     const float mixL = mixBlockerLeft.process (noiseL * settings.preNoise
                                                + (settings.ring ? (o1L * settings.level1) * (o2L * settings.level2)
@@ -884,9 +908,20 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
 
     // The samples rendered: the call ends early at the sample where the amplitude envelope falls
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
+    const int rendered = samplesWhileActive (numSamples);
+
+    // The noise of those samples, drawn ahead in the order the samples take it.
+    noiseLeft.fillBlock (postNoiseLeft.data(), preNoiseLeft.data(), rendered);
+    noiseRight.fillBlock (postNoiseRight.data(), preNoiseRight.data(), rendered);
+
     StepSettings step {};
-    const int rendered = block.steady ? renderSteadySamples (block, numSamples, upLeft, upRight, step)
-                                      : renderSampleBySample (block, numSamples, upLeft, upRight);
+    if (block.steady)
+        renderSteadySamples (block, rendered, upLeft, upRight, step);
+    else if (batchMovingControls && chainSettingsMoveOnlyByControls())
+        renderMovingSamples (block, rendered, upLeft, upRight);
+    else
+        renderSampleBySample (block, rendered, upLeft, upRight);
+    jassert (rendered == numSamples || ! ampEnvelope.isActive());
 
     runDeferredChain();
     chain.deferring = false;
@@ -902,37 +937,96 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     writeOutput (buffer, startSample, rendered);
 }
 
-// A block whose controls move: per base-rate sample the control stage, then two oversampled
-// steps of oscillators, mix and chain. Returns the samples rendered.
-int VoiceEngine::renderSampleBySample (const BlockSettings& block, int numSamples, float* upLeft, float* upRight) noexcept
+// A block whose controls move while a fade of the chain runs: per base-rate sample the control
+// stage, then two oversampled steps of oscillators, mix and chain.
+void VoiceEngine::renderSampleBySample (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept
 {
-    for (int j = 0; j < numSamples; ++j)
+    for (int j = 0; j < length; ++j)
     {
-        const StepSettings step = controlStep (block, j);
+        const SampleControls controls = controlStep (block, j);
+        giveOscillatorControls (controls.oscillators);
+        giveChainControls (controls.chain);
 
         for (int index = 2 * j; index < 2 * j + 2; ++index)
         {
             if (block.mirrored)
-                mixAndChain<true> (step, renderOscillatorStep<true>(), upLeft[index], upRight[index]);
+                mixAndChain<true> (controls.step, renderOscillatorStep<true>(), index, upLeft[index], upRight[index]);
             else
-                mixAndChain<false> (step, renderOscillatorStep<false>(), upLeft[index], upRight[index]);
+                mixAndChain<false> (controls.step, renderOscillatorStep<false>(), index, upLeft[index], upRight[index]);
+        }
+    }
+}
+
+// Whether the chain reads nothing but what the control stage hands it: no drive-position fade
+// and no filter model fade, whose counters would change which coefficients the control stage
+// works out from one sample to the next.
+bool VoiceEngine::chainSettingsMoveOnlyByControls() const noexcept
+{
+    const auto& pair = stagePairs[0];
+    return drivePositionCounter < 1 && pair.filterLeft.crossfadeCounter <= 0 && pair.filterRight.crossfadeCounter <= 0;
+}
+
+// A block whose controls move, in stretches: the control stage of every sample of the stretch
+// first (it reads nothing the oscillators or the chain write), then the oscillators, each
+// taking its controls sample by sample, then mix, then drive and filter with each sample's
+// controls. Each object sees the same sequence of controls and inputs as sample by sample.
+void VoiceEngine::renderMovingSamples (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept
+{
+    auto& controls = stretch.controls;
+    chain.deferring = true;
+
+    for (int start = 0; start < length; start += Stretch::samples)
+    {
+        const int samples = std::min (length - start, Stretch::samples);
+        for (int j = 0; j < samples; ++j)
+            controls[(size_t) j] = controlStep (block, start + j);
+
+        renderOscillatorStretch (block.mirrored, samples, controls.data());
+
+        for (int index = 2 * start; index < 2 * (start + samples); ++index)
+        {
+            const auto& step = controls[(size_t) (index / 2 - start)].step;
+            if (block.mirrored)
+                mixAndChain<true> (step, stretchValues<true> (index - 2 * start), index, upLeft[index], upRight[index]);
+            else
+                mixAndChain<false> (step, stretchValues<false> (index - 2 * start), index, upLeft[index], upRight[index]);
         }
 
-        if (! ampEnvelope.isActive())
-            return j + 1;
+        runMovingChain (samples);
     }
-    return numSamples;
+}
+
+// Drive and filter over the stretch's oversampled samples left for later, each base-rate
+// sample's two steps with the controls the control stage worked out for it.
+void VoiceEngine::runMovingChain (int samples) noexcept
+{
+    auto& pair = stagePairs[0];
+    for (int j = 0; j < samples; ++j)
+    {
+        const auto& c = stretch.controls[(size_t) j];
+        giveChainControls (c.chain);
+        const float outputGain = c.step.driveOutputGain, driveWet = c.step.driveWet, filterWet = c.step.filterWet;
+        for (int i = chain.from + 2 * j; i < chain.from + 2 * j + 2; ++i)
+        {
+            const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
+                                       outputGain, driveWet, filterWet);
+            const float yR = chain.mirrored ? yL
+                                            : runChain (pair.driveRight, pair.filterRight, drivePosition,
+                                                        chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
+            chain.left[i] += yL;
+            chain.right[i] += yR;
+        }
+    }
+    chain.from += 2 * samples;
+    jassert (chain.from == chain.to);
 }
 
 // A block whose controls hold (see controlsStayPut): the controls of the first sample stand,
-// so the oscillators run a stretch ahead of the control stage, mix and chain. They run only
-// as far as the block does: up to the sample at which the amplitude envelope falls idle.
-// Returns the samples rendered; step is the first sample's controls.
-int VoiceEngine::renderSteadySamples (const BlockSettings& block, int numSamples, float* upLeft, float* upRight,
-                                      StepSettings& step) noexcept
+// so the oscillators run a stretch ahead of the control stage, mix and chain. step is the
+// first sample's controls.
+void VoiceEngine::renderSteadySamples (const BlockSettings& block, int length, float* upLeft, float* upRight,
+                                       StepSettings& step) noexcept
 {
-    const int length = samplesWhileActive (numSamples);
-
     if (block.continues)
     {
         step = held.step;
@@ -940,7 +1034,10 @@ int VoiceEngine::renderSteadySamples (const BlockSettings& block, int numSamples
     }
     else
     {
-        step = controlStep (block, 0);
+        const auto controls = controlStep (block, 0);
+        giveOscillatorControls (controls.oscillators);
+        giveChainControls (controls.chain);
+        step = controls.step;
     }
     chain.settings = step;
     chain.deferring = true;
@@ -948,7 +1045,7 @@ int VoiceEngine::renderSteadySamples (const BlockSettings& block, int numSamples
     for (int start = 0; start < length; start += Stretch::samples)
     {
         const int end = std::min (length, start + Stretch::samples);
-        renderOscillatorStretch (block.mirrored, 2 * (end - start));
+        renderOscillatorStretch (block.mirrored, end - start, nullptr);
 
         for (int j = start; j < end; ++j)
         {
@@ -958,15 +1055,12 @@ int VoiceEngine::renderSteadySamples (const BlockSettings& block, int numSamples
             for (int index = 2 * j; index < 2 * j + 2; ++index)
             {
                 if (block.mirrored)
-                    mixAndChain<true> (step, stretchValues<true> (index - 2 * start), upLeft[index], upRight[index]);
+                    mixAndChain<true> (step, stretchValues<true> (index - 2 * start), index, upLeft[index], upRight[index]);
                 else
-                    mixAndChain<false> (step, stretchValues<false> (index - 2 * start), upLeft[index], upRight[index]);
+                    mixAndChain<false> (step, stretchValues<false> (index - 2 * start), index, upLeft[index], upRight[index]);
             }
         }
     }
-
-    jassert (length == numSamples || ! ampEnvelope.isActive());
-    return length;
 }
 
 // The samples of a block of numSamples up to and including the one at which the amplitude
@@ -1112,7 +1206,7 @@ bool VoiceEngine::controlsStayPut (const BlockSettings& block) const noexcept
     return ! cutoffSmoother.isSmoothing();
 }
 
-VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, int j) noexcept
+VoiceEngine::SampleControls VoiceEngine::controlStep (const BlockSettings& block, int j) noexcept
 {
     glidedNote = nextGlidedNote();
 
@@ -1121,9 +1215,10 @@ VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, 
     const auto& sums = modulation.sums;
     osc2PhaseModulation = sums[destOsc2Phase];
 
-    setOscillatorControls (block);
+    SampleControls controls;
+    controls.oscillators = oscillatorControls (block);
 
-    StepSettings step;
+    StepSettings& step = controls.step;
     step.ring = block.ring;
 
     // Levels.
@@ -1131,8 +1226,8 @@ VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, 
     step.level2 = smoother (Smooth::osc2Level).getNextValue() * levelFactor (memo.osc2LevelMod, sums[destOsc2Level]);
     step.levelSub = smoother (Smooth::subLevel).getNextValue() * levelFactor (memo.subLevelMod, sums[destSubLevel]);
 
-    setDriveControls (block, step);
-    setFilterControls (filterEnv);
+    controls.chain.driveInputGain = driveControls (block, step);
+    controls.chain.filter = filterControls (filterEnv);
 
     step.outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[destOutput]);
     lfoRateModulation = sums[destLfoRate];
@@ -1145,7 +1240,7 @@ VoiceEngine::StepSettings VoiceEngine::controlStep (const BlockSettings& block, 
     step.postNoise = noiseRouting * noiseGain;
 
     writeSampleGains (step, j);
-    return step;
+    return controls;
 }
 
 // The control stage of a block whose controls hold (see controlsStayPut): the settings of the
@@ -1168,7 +1263,7 @@ void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
     if (! juce::exactlyEqual (cutoffSemitones (filterEnv), filterSemitones))
     {
         runDeferredChain();
-        setFilterControls (filterEnv);
+        giveFilterControls (filterControls (filterEnv));
     }
 
     writeSampleGains (step, j);
@@ -1179,8 +1274,8 @@ void VoiceEngine::writeSampleGains (const StepSettings& step, int j) noexcept
 {
     const float ampEnv = ampEnvelope.getNextSample();
     ampGains[(size_t) j] = step.outputGain * ampEnv * modulation.ampFactor;
-    postNoiseLeft[(size_t) j] = noiseLeft.next() * step.postNoise;
-    postNoiseRight[(size_t) j] = noiseRight.next() * step.postNoise;
+    postNoiseLeft[(size_t) j] *= step.postNoise;
+    postNoiseRight[(size_t) j] *= step.postNoise;
 }
 
 // The sources of one base-rate sample, one step forward.
@@ -1244,7 +1339,7 @@ void VoiceEngine::runModulation (const BlockSettings& block) noexcept
 }
 
 // Pitch, detune and the per-oscillator settings of one base-rate sample.
-void VoiceEngine::setOscillatorControls (const BlockSettings& block) noexcept
+VoiceEngine::OscillatorControls VoiceEngine::oscillatorControls (const BlockSettings& block) noexcept
 {
     const auto& sums = modulation.sums;
 
@@ -1273,33 +1368,44 @@ void VoiceEngine::setOscillatorControls (const BlockSettings& block) noexcept
         up = f * k;
         down = f / k;
     }
-    oscillators[0].frequency = f;
-    oscillators[1].frequency = f;
-    oscillators[2].frequency = up;
-    oscillators[3].frequency = block.mono ? up : down;
-    for (auto& osc : oscillators)
-        osc.increment = osc.frequency * osc.invSampleRate;
-    subLeft.setOscillatorFrequency (f);
-    subRight.setOscillatorFrequency (f);
+    OscillatorControls c;
+    c.frequency = { f, f, up, block.mono ? up : down };
+    c.subFrequency = f;
 
     // Per-oscillator settings.
-    const float dcwDepth1 = clampf (smoother (Smooth::osc1DcwDepth).getNextValue() + sums[destOsc1Dcw], 0.0f, 1.0f);
-    const float dcwDepth2 = clampf (smoother (Smooth::osc2DcwDepth).getNextValue() + sums[destOsc2Dcw], 0.0f, 1.0f);
-    const float drift = clampf (smoother (Smooth::oscDrift).getNextValue() + sums[destDrift], 0.0f, 1.0f);
-    const float subDcw = clampf (smoother (Smooth::subDcwDepth).getNextValue() + sums[destSubDcw], 0.0f, 1.0f);
-    const float width1 = clampf (smoother (Smooth::osc1PulseWidth).getNextValue() + sums[destOsc1Pw], 0.05f, 0.95f);
-    const float width2 = clampf (smoother (Smooth::osc2PulseWidth).getNextValue() + sums[destOsc2Pw], 0.05f, 0.95f);
-    oscillators[0].dcwDepth = oscillators[1].dcwDepth = dcwDepth1;
-    oscillators[2].dcwDepth = oscillators[3].dcwDepth = dcwDepth2;
-    oscillators[0].pulseWidth = oscillators[1].pulseWidth = width1;
-    oscillators[2].pulseWidth = oscillators[3].pulseWidth = width2;
-    for (auto& osc : oscillators)
-        osc.driftAmount = drift;
-    subLeft.dcw = subRight.dcw = subDcw;
+    c.dcwDepth1 = clampf (smoother (Smooth::osc1DcwDepth).getNextValue() + sums[destOsc1Dcw], 0.0f, 1.0f);
+    c.dcwDepth2 = clampf (smoother (Smooth::osc2DcwDepth).getNextValue() + sums[destOsc2Dcw], 0.0f, 1.0f);
+    c.drift = clampf (smoother (Smooth::oscDrift).getNextValue() + sums[destDrift], 0.0f, 1.0f);
+    c.subDcw = clampf (smoother (Smooth::subDcwDepth).getNextValue() + sums[destSubDcw], 0.0f, 1.0f);
+    c.pulseWidth1 = clampf (smoother (Smooth::osc1PulseWidth).getNextValue() + sums[destOsc1Pw], 0.05f, 0.95f);
+    c.pulseWidth2 = clampf (smoother (Smooth::osc2PulseWidth).getNextValue() + sums[destOsc2Pw], 0.05f, 0.95f);
+    return c;
 }
 
-// The drive amount, its makeup and output gain, and the input gain of every drive stage.
-void VoiceEngine::setDriveControls (const BlockSettings& block, StepSettings& step) noexcept
+// One side's oscillators 1 and 2 and sub (side 0 left, 1 right) take a sample's controls.
+void VoiceEngine::giveSideControls (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
+                                    const OscillatorControls& c, int side) noexcept
+{
+    osc1.frequency = c.frequency[(size_t) side];
+    osc1.dcwDepth = c.dcwDepth1;
+    osc1.pulseWidth = c.pulseWidth1;
+    osc1.driftAmount = c.drift;
+    osc2.frequency = c.frequency[2 + (size_t) side];
+    osc2.dcwDepth = c.dcwDepth2;
+    osc2.pulseWidth = c.pulseWidth2;
+    osc2.driftAmount = c.drift;
+    sub.setOscillatorFrequency (c.subFrequency);
+    sub.dcw = c.subDcw;
+}
+
+void VoiceEngine::giveOscillatorControls (const OscillatorControls& c) noexcept
+{
+    giveSideControls (oscillators[0], oscillators[2], subLeft, c, 0);
+    giveSideControls (oscillators[1], oscillators[3], subRight, c, 1);
+}
+
+// The drive amount, its makeup and output gain; gives the drive stages' input gain.
+float VoiceEngine::driveControls (const BlockSettings& block, StepSettings& step) noexcept
 {
     const float driveDb = smoother (Smooth::drive).getNextValue() * velocityDriveScale + modulation.sums[destDrive];
     const float inputGain = memo.driveInputGain.get (driveDb, [] (float db) noexcept
@@ -1319,16 +1425,12 @@ void VoiceEngine::setDriveControls (const BlockSettings& block, StepSettings& st
     step.driveOutputGain = smoother (Smooth::driveGain).getNextValue() * makeup;
     step.driveWet = clampf (smoother (Smooth::driveEnabled).getNextValue(), 0.0f, 1.0f);
     step.filterWet = clampf (smoother (Smooth::filterEnabled).getNextValue(), 0.0f, 1.0f);
-    for (int p = 0; p < pairsInUse(); ++p)
-    {
-        stagePairs[(size_t) p].driveLeft.inputGain = inputGain;
-        stagePairs[(size_t) p].driveRight.inputGain = inputGain;
-    }
+    return inputGain;
 }
 
-// The cutoff and resonance of every filter. The coefficients are worked out once for all
-// filters, and only for the models that are about to run.
-void VoiceEngine::setFilterControls (float filterEnv) noexcept
+// The cutoff and resonance of one base-rate sample. The coefficients are worked out once for
+// all filters, only for the models that are about to run, and only when the cutoff has moved.
+VoiceEngine::FilterControls VoiceEngine::filterControls (float filterEnv) noexcept
 {
     const auto& sums = modulation.sums;
     const float cutoffBase = cutoffSmoother.getNextValue();
@@ -1342,42 +1444,62 @@ void VoiceEngine::setFilterControls (float filterEnv) noexcept
     const bool fading = drivePositionCounter >= 1;
     auto& first = stagePairs[0];
     auto& second = stagePairs[1];
-    const bool needLowPass = first.filterLeft.needsLowPassCoefficients() || first.filterRight.needsLowPassCoefficients()
-                             || (fading && (second.filterLeft.needsLowPassCoefficients() || second.filterRight.needsLowPassCoefficients()));
-    const bool needPhase = first.filterLeft.needsPhaseCoefficients() || first.filterRight.needsPhaseCoefficients()
-                           || (fading && (second.filterLeft.needsPhaseCoefficients() || second.filterRight.needsPhaseCoefficients()));
 
-    // One set of coefficients, worked out when the cutoff has moved, handed to every filter.
-    auto share = [this, cutoff] (float& forCutoff, auto& coefficients, auto make, auto give) noexcept
+    FilterControls c;
+    c.lowPass = first.filterLeft.needsLowPassCoefficients() || first.filterRight.needsLowPassCoefficients()
+                || (fading && (second.filterLeft.needsLowPassCoefficients() || second.filterRight.needsLowPassCoefficients()));
+    c.phase = first.filterLeft.needsPhaseCoefficients() || first.filterRight.needsPhaseCoefficients()
+              || (fading && (second.filterLeft.needsPhaseCoefficients() || second.filterRight.needsPhaseCoefficients()));
+
+    if (c.lowPass)
     {
-        if (! juce::exactlyEqual (cutoff, forCutoff))
+        if (! juce::exactlyEqual (cutoff, memo.lowPassCutoff))
         {
-            coefficients = make (cutoff);
-            forCutoff = cutoff;
+            memo.lowPass = VoiceFilter::lowPassCoefficients (cutoff, oversampledRate);
+            memo.lowPassCutoff = cutoff;
         }
-        for (int p = 0; p < pairsInUse(); ++p)
+        c.lowPassCoefficients = memo.lowPass;
+    }
+
+    if (c.phase)
+    {
+        if (! juce::exactlyEqual (cutoff, memo.phaseCutoff))
         {
-            give (stagePairs[(size_t) p].filterLeft, coefficients);
-            give (stagePairs[(size_t) p].filterRight, coefficients);
+            memo.phase = VoiceFilter::phaseCoefficients (cutoff, oversampledRate);
+            memo.phaseCutoff = cutoff;
         }
-    };
+        c.phaseCoefficients = memo.phase;
+    }
 
-    if (needLowPass)
-        share (memo.lowPassCutoff, memo.lowPass,
-               [oversampledRate] (float c) noexcept { return VoiceFilter::lowPassCoefficients (c, oversampledRate); },
-               [] (VoiceFilter& filter, const auto& c) noexcept { filter.setLowPassCoefficients (c); });
+    c.resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
+    return c;
+}
 
-    if (needPhase)
-        share (memo.phaseCutoff, memo.phase,
-               [oversampledRate] (float c) noexcept { return VoiceFilter::phaseCoefficients (c, oversampledRate); },
-               [] (VoiceFilter& filter, const auto& c) noexcept { filter.setPhaseCoefficients (c); });
-
-    const float resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
+// Every filter in use takes the controls.
+void VoiceEngine::giveFilterControls (const FilterControls& c) noexcept
+{
     for (int p = 0; p < pairsInUse(); ++p)
     {
-        stagePairs[(size_t) p].filterLeft.setResonance (resonance);
-        stagePairs[(size_t) p].filterRight.setResonance (resonance);
+        auto& pair = stagePairs[(size_t) p];
+        for (auto* filter : { &pair.filterLeft, &pair.filterRight })
+        {
+            if (c.lowPass)
+                filter->setLowPassCoefficients (c.lowPassCoefficients);
+            if (c.phase)
+                filter->setPhaseCoefficients (c.phaseCoefficients);
+            filter->setResonance (c.resonance);
+        }
     }
+}
+
+void VoiceEngine::giveChainControls (const ChainControls& c) noexcept
+{
+    for (int p = 0; p < pairsInUse(); ++p)
+    {
+        stagePairs[(size_t) p].driveLeft.inputGain = c.driveInputGain;
+        stagePairs[(size_t) p].driveRight.inputGain = c.driveInputGain;
+    }
+    giveFilterControls (c.filter);
 }
 
 // The filter envelope's and the matrix's offset of the cutoff, in semitones.

@@ -256,7 +256,10 @@ struct VoiceEngine
     std::array<EnvelopeControl, 8> envelopeControls;
 
     juce::AudioBuffer<float> workBuffer;
+    // Per base-rate sample: the amplitude and the noise after the chain (drawn ahead, then
+    // scaled by the control stage); per oversampled step: the noise into the mix.
     std::vector<float> ampGains, postNoiseLeft, postNoiseRight;
+    std::vector<float> preNoiseLeft, preNoiseRight;
 
     //==============================================================================
     float raw (Param p) const noexcept { return readers[(size_t) p].read(); }
@@ -288,6 +291,12 @@ struct VoiceEngine
     // filter's cutoff when the filter envelope moves it. The samples are those of the full
     // computation. Tests turn this off to compare the two.
     bool reuseSteadyControls = true;
+
+    // When the controls move within a block, the voice works out the control stage for a
+    // stretch of samples first, then runs the oscillators, the mix and the chain over the
+    // stretch, each taking its controls sample by sample. The samples are those of working
+    // through the block one sample at a time. Tests turn this off to compare the two.
+    bool batchMovingControls = true;
 
     // The modulation destinations, "off" included.
     static constexpr int numModDestinations = 23;
@@ -356,7 +365,37 @@ private:
     // ahead of the control stage and the mix.
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     BlockSettings beginBlock() noexcept;
-    StepSettings controlStep (const BlockSettings& block, int j) noexcept;
+    // What the control stage works out for one base-rate sample: the oscillators' controls, the
+    // chain's, and the settings of its oversampled steps.
+    struct OscillatorControls
+    {
+        std::array<float, 4> frequency; // oscillator 1 left, 1 right, 2 left, 2 right
+        float dcwDepth1, dcwDepth2, pulseWidth1, pulseWidth2, drift;
+        float subFrequency, subDcw;      // the sub's: oscillator 1's frequency before detune
+    };
+
+    struct FilterControls
+    {
+        float resonance = 0.0f;
+        bool lowPass = false, phase = false; // the coefficient sets the filters read
+        VoiceFilter::LowPassCoefficients lowPassCoefficients;
+        VoiceFilter::PhaseCoefficients phaseCoefficients;
+    };
+
+    struct ChainControls
+    {
+        float driveInputGain;
+        FilterControls filter;
+    };
+
+    struct SampleControls
+    {
+        StepSettings step;
+        OscillatorControls oscillators;
+        ChainControls chain;
+    };
+
+    SampleControls controlStep (const BlockSettings& block, int j) noexcept;
     void steadyControlStep (const StepSettings& step, int j) noexcept;
     bool controlsStayPut (const BlockSettings& block) const noexcept;
     bool heldControlsStand() noexcept;
@@ -367,9 +406,14 @@ private:
     ModulationSources advanceSources() noexcept;
     void setLfoRate() noexcept;
     float cutoffSemitones (float filterEnv) noexcept;
-    void setOscillatorControls (const BlockSettings& block) noexcept;
-    void setDriveControls (const BlockSettings& block, StepSettings& step) noexcept;
-    void setFilterControls (float filterEnv) noexcept;
+    OscillatorControls oscillatorControls (const BlockSettings& block) noexcept;
+    float driveControls (const BlockSettings& block, StepSettings& step) noexcept;
+    FilterControls filterControls (float filterEnv) noexcept;
+    static void giveSideControls (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
+                                  const OscillatorControls& c, int side) noexcept;
+    void giveOscillatorControls (const OscillatorControls& c) noexcept;
+    void giveFilterControls (const FilterControls& c) noexcept;
+    void giveChainControls (const ChainControls& c) noexcept;
     // The stage pairs that run: the second only while the drive position fades. The control
     // stage runs at every sample of a fading block before its oversampled steps, so the second
     // pair has its settings from the first sample of a fade on.
@@ -382,26 +426,35 @@ private:
         float osc1Left, osc1Right, osc2Left, osc2Right, subLeft, subRight;
     };
 
-    // The values of a stretch of oversampled steps of a steady block, worked out ahead of the
-    // mix: a stretch covers up to `samples` base-rate samples.
+    // The values of a stretch of oversampled steps, worked out ahead of the mix, and the
+    // controls of its base-rate samples when they move: a stretch covers up to `samples`
+    // base-rate samples.
     struct Stretch
     {
         static constexpr int samples = 64;
         using Values = std::array<float, 2 * samples>;
         Values osc1Left {}, osc1Right {}, osc2Left {}, osc2Right {}, subLeft {}, subRight {};
+        std::array<SampleControls, samples> controls {};
     } stretch;
 
-    int renderSampleBySample (const BlockSettings& block, int numSamples, float* upLeft, float* upRight) noexcept;
-    int renderSteadySamples (const BlockSettings& block, int numSamples, float* upLeft, float* upRight,
-                             StepSettings& step) noexcept;
+    void renderSampleBySample (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept;
+    void renderSteadySamples (const BlockSettings& block, int length, float* upLeft, float* upRight,
+                              StepSettings& step) noexcept;
     int samplesWhileActive (int numSamples) const noexcept;
     template <bool mirrored>
     OscillatorValues renderOscillatorStep() noexcept;
-    void renderOscillatorStretch (bool mirrored, int steps) noexcept;
+    void renderMovingSamples (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept;
+    bool chainSettingsMoveOnlyByControls() const noexcept;
+    void runMovingChain (int samples) noexcept;
+    template <bool moving>
+    static void renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
+                                   const SampleControls* controls, int side, float* out1, float* out2,
+                                   float* outSub, int samples) noexcept;
+    void renderOscillatorStretch (bool mirrored, int samples, const SampleControls* controls) noexcept;
     template <bool mirrored>
     OscillatorValues stretchValues (int i) const noexcept;
     template <bool mirrored>
-    void mixAndChain (const StepSettings& settings, const OscillatorValues& osc, float& left, float& right) noexcept;
+    void mixAndChain (const StepSettings& settings, const OscillatorValues& osc, int index, float& left, float& right) noexcept;
 
     bool takeParameterSnapshot() noexcept;
     void readParameterTargets() noexcept;

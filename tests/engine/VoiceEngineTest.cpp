@@ -606,12 +606,14 @@ TEST_F (VoiceTest, ComputingOneSideForBothSoundsLikeComputingBoth)
     EXPECT_EQ (a.right, b.right);
 }
 
-// When the controls hold for a block the voice works them out once and keeps them; the samples
-// must be the full per-sample computation's (a note at velocity 90, later released): with the filter envelope moving the cutoff, with
-// modulation from sources that hold within a block, while smoothers ramp after a change and
-// settle again, through glide, bends, the wheel and pressure, fades of the drive position, the
-// filter model and the sub routing, through the release, and into a free-phase note after the
-// voice fell idle in the middle of a block.
+// When the controls hold for a block the voice works them out once and keeps them, and when
+// they move it works out a stretch of them ahead of the oscillators and the chain; the samples
+// must be those of working through every block one sample at a time (a note at velocity 90,
+// later released): with the filter envelope moving the cutoff, with modulation from sources
+// that hold within a block and from sources that move every sample, while smoothers ramp after
+// a change and settle again, through glide, bends, the wheel and pressure, fades of the drive
+// position, the filter model and the sub routing, through the release, and into a free-phase
+// note after the voice fell idle in the middle of a block.
 struct SteadyControlsCase
 {
     const char* name;
@@ -630,6 +632,7 @@ TEST_P (SteadyControls, SoundLikeWorkingThemOutEverySample)
     VorlapsAudioProcessor full;
     full.prepareToPlay (rate, blockSize);
     full.engine.reuseSteadyControls = false;
+    full.engine.batchMovingControls = false;
 
     auto setBoth = [&] (const Setting& s)
     {
@@ -726,6 +729,33 @@ INSTANTIATE_TEST_SUITE_P (Patches, SteadyControls, ::testing::Values (
                          { { "lfo1Depth", 1.0f }, { "lfo1Rate", 4.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 1.0f },
                            { "mod1Amount", 0.4f }, { "mod2Source", 6.0f }, { "mod2Dest", 7.0f }, { "mod2Amount", 0.2f } },
                          { { "mod1Amount", 0.0f }, { "mod2Source", 0.0f } },
+                         {} },
+    // The LFO moves the cutoff, the drive, oscillator 1's DCW and the pitch every sample (later
+    // oscillator 2's pulse width and the resonance), under drift, sync, noise on both sides and
+    // the sub; the changes fade the filter model and the drive position during moving blocks.
+    SteadyControlsCase { "EverythingMoving",
+                         { { "lfo1Depth", 1.0f }, { "lfo1Rate", 5.0f }, { "oscDrift", 1.0f }, { "syncOsc2", 1.0f },
+                           { "osc1Wave", 5.0f }, { "osc2Wave", 8.0f }, { "osc2Level", 0.0f }, { "osc2Detune", 7.0f },
+                           { "stereoMode", 0.0f }, { "driveMode", 2.0f }, { "drive", 18.0f }, { "driveAutoMakeup", 1.0f },
+                           { "filterModel", 3.0f }, { "filterReso", 0.7f }, { "filterCutoff", 1200.0f },
+                           { "filterEnvAmount", 24.0f }, { "noiseLevel", -24.0f }, { "noiseColour", 1.0f },
+                           { "noiseRouting", 0.5f }, { "subLevel", -12.0f }, { "subMode", 1.0f }, { "subWave", 3.0f },
+                           { "mod1Source", 5.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.5f },
+                           { "mod2Source", 5.0f }, { "mod2Dest", 2.0f }, { "mod2Amount", 0.5f },
+                           { "mod3Source", 5.0f }, { "mod3Dest", 4.0f }, { "mod3Amount", 0.5f },
+                           { "mod4Source", 5.0f }, { "mod4Dest", 7.0f }, { "mod4Amount", 0.01f } },
+                         { { "filterModel", 0.0f }, { "drivePosition", 1.0f }, { "mod3Dest", 22.0f },
+                           { "mod2Dest", 14.0f }, { "driveMode", 1.0f }, { "filterModel", 1.0f }, { "subRouting", 1.0f },
+                           { "stereoMode", 1.0f } },
+                         { { 2000, juce::MidiMessage::controllerEvent (1, 1, 64) },
+                           { 4100, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 70) } } },
+    // Moving blocks while one side serves both (nothing makes the sides differ).
+    SteadyControlsCase { "MovingMirrored",
+                         { { "lfo1Depth", 1.0f }, { "lfo1Rate", 7.0f }, { "filterModel", 2.0f }, { "filterReso", 0.5f },
+                           { "syncOsc2", 1.0f }, { "osc2Level", -3.0f }, { "subLevel", -6.0f },
+                           { "mod1Source", 5.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.6f },
+                           { "mod2Source", 5.0f }, { "mod2Dest", 3.0f }, { "mod2Amount", 0.4f } },
+                         { { "filterModel", 3.0f }, { "drivePosition", 1.0f } },
                          {} }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
