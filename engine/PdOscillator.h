@@ -113,10 +113,12 @@ struct PdOscillator
             syncRender = true;
         }
 
-        // 3. DCW, falling linearly with pitch: 0 from an increment of 1/60 upwards.
-        const float d = clampf(dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
-        const float cap = clampf(1.0f - 60.0f * increment, 0.0f, 1.0f);
-        lastDcw = d < cap ? d : cap;
+        // 3. DCW, falling linearly with pitch: 0 from an increment of 1/60 upwards. The lower of
+        // amount and cap held to 0..1 is the lower of the two held each (a NaN amount gives the
+        // cap, a NaN cap NaN, signed zeros alike), with one clamp instead of two.
+        const float amount = dcwEnvelope.getNextSample() * dcwDepth;
+        const float cap = 1.0f - 60.0f * increment;
+        lastDcw = clampf(amount < cap ? amount : cap, 0.0f, 1.0f);
 
         // 4. Value, with one dispatch on the wave. The "res" waves' resonance multiple costs less
         // to work out than to look up, so only the other waves keep their slopes.
