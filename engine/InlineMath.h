@@ -218,7 +218,7 @@ inline float sin(float x) noexcept
 //                        build up from sample to sample, so an error this small stays this small;
 //   cosTurnsInRange,   - the same for |x| below 2^20, without the range check (for angles
 //   sinTurnsInRange      that are small by construction);
-//   fractionalPart     - x - floor(x) for |x| below 2^22, bit for bit, at the cost of a rounding;
+//   fractionalPart     - x - floor(x) for |x| below 2^22, bit for bit, without the library floor;
 //   exp2Small          - 2^x for |x| <= 1/64, correctly rounded: worked out in double precision
 //                        and rounded once, because it scales a phase increment, and an error
 //                        there builds up in the phase sample after sample;
@@ -271,6 +271,7 @@ inline float sinTurnsInRange(float x) noexcept
     return detail::sinQuarterTurn(u);
 }
 
+// The two for any angle: the library takes over beyond 2^20 turns, and for NaN and infinity.
 inline float cosTurns(float x) noexcept
 {
     if (! (std::fabs(x) < detail::largestReduced)) // also NaN and infinity

@@ -79,16 +79,15 @@ inline WaveshapeSlopes waveshapeSlopes(int wave, float dcw, float ratio) noexcep
 
 // The value of wave `wave` (0..8) at `phase` (a fraction of one cycle, [0, 1)) with the slopes
 // that waveshapeSlopes gave for the same wave. Gives a value in [-1, 1]; a wave outside 0..8
-// gives 0. The cosines are taken without the library's range check (the angles stay within a
-// few turns for a phase in [0, 1); a phase of NaN gives NaN), and the "res" waves take theirs
-// of the resonance angle as it is: a whole number of turns more changes no bit of the value.
+// gives 0. The cosines are taken without the library's range check (for a phase in [0, 1) the
+// angles stay within 16 turns; a phase of NaN gives NaN), and the "res" waves take theirs of the
+// resonance angle as it is: a whole number of turns more changes no bit of the value.
 inline float pdWaveshape(int wave, float phase, WaveshapeSlopes slopes) noexcept
 {
     const float p = phase;
     const float G = 1.0f - p;
 
     auto minf = [](float a, float b) noexcept { return b < a ? b : a; };
-    auto fracf = [](float v) noexcept { return inlinemath::fractionalPart(v); }; // v - floor(v)
 
     switch (wave)
     {
@@ -96,7 +95,7 @@ inline float pdWaveshape(int wave, float phase, WaveshapeSlopes slopes) noexcept
             return inlinemath::cosTurnsInRange(p + minf(slopes.a * G, slopes.b * p));
         case 1: // "square"
         {
-            const float D = fracf(2.0f * p + 1.0f);
+            const float D = inlinemath::fractionalPart(2.0f * p + 1.0f);
             const float x = D - minf(slopes.a * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
             return inlinemath::cosTurnsInRange(0.5f * x);
         }
