@@ -216,6 +216,9 @@ inline float sin(float x) noexcept
 //   cosTurns, sinTurns - cos(2 pi x) and sin(2 pi x) of an angle given in turns, within about
 //                        1e-7 of the exact value; the waves call them for values that do not
 //                        build up from sample to sample, so an error this small stays this small;
+//   cosTurnsInRange,   - the same for |x| below 2^20, without the range check (for angles
+//   sinTurnsInRange      that are small by construction);
+//   fractionalPart     - x - floor(x) for |x| below 2^22, bit for bit, without the library floor;
 //   exp2Small          - 2^x for |x| <= 1/64, correctly rounded: worked out in double precision
 //                        and rounded once, because it scales a phase increment, and an error
 //                        there builds up in the phase sample after sample;
@@ -249,38 +252,63 @@ inline float minusNearest(float x) noexcept
 constexpr float largestReduced = 1048576.0f; // 2^20 turns: beyond, the library functions take over
 } // namespace detail
 
+// cosTurns and sinTurns for an angle known to lie below 2^20 turns either way, such as a wave's
+// angle at a phase in [0, 1): the same values, without the check for the library's range. NaN
+// gives NaN; a larger angle gives a meaningless value.
+//
 // cos(2 pi x) = sin(2 pi (1/4 - |r|)) with r = x minus its nearest whole number.
-inline float cosTurns(float x) noexcept
+inline float cosTurnsInRange(float x) noexcept
 {
-    if (! (std::fabs(x) < detail::largestReduced)) // also NaN and infinity
-        return std::cos(6.28318530717958647692f * x);
     const float r = detail::minusNearest(x);
     return detail::sinQuarterTurn(0.25f - std::fabs(r));
 }
 
 // sin(2 pi x) = sin(2 pi r), with r folded into [-1/4, 1/4] by sin(2 pi r) = sin(2 pi (+-1/2 - r)).
-inline float sinTurns(float x) noexcept
+inline float sinTurnsInRange(float x) noexcept
 {
-    if (! (std::fabs(x) < detail::largestReduced))
-        return std::sin(6.28318530717958647692f * x);
     const float r = detail::minusNearest(x);
     const float u = std::fabs(r) > 0.25f ? std::copysign(0.5f, r) - r : r;
     return detail::sinQuarterTurn(u);
 }
 
-// 2^x for |x| <= 1/64: the Taylor series of e^(x ln 2) up to the sixth power (the rest is below
-// 1e-18 there), in double precision, rounded once to single precision.
+// The two for any angle: the library takes over beyond 2^20 turns, and for NaN and infinity.
+inline float cosTurns(float x) noexcept
+{
+    if (! (std::fabs(x) < detail::largestReduced)) // also NaN and infinity
+        return std::cos(6.28318530717958647692f * x);
+    return cosTurnsInRange(x);
+}
+
+inline float sinTurns(float x) noexcept
+{
+    if (! (std::fabs(x) < detail::largestReduced))
+        return std::sin(6.28318530717958647692f * x);
+    return sinTurnsInRange(x);
+}
+
+// x minus the largest whole number not above it, in [0, 1], for |x| below 2^22: bit for bit
+// x - std::floor(x) (exact, but for a tiny negative x, where x + 1 rounds, both alike), without
+// the library's floor. NaN and infinity give NaN, as there.
+inline float fractionalPart(float x) noexcept
+{
+    const float r = detail::minusNearest(x);
+    return r + (r < 0.0f ? 1.0f : 0.0f);
+}
+
+// 2^x for |x| <= 1/64: the Taylor series of e^(x ln 2) up to the fifth power, with the powers of
+// ln 2 in the coefficients (the rest is below 3e-15 there), in double precision, rounded once to
+// single precision. Every single-precision x in the range gives the same bits as the series to
+// the sixth power in x ln 2 did, and as 2^x rounded once.
 inline float exp2Small(float x) noexcept
 {
-    const double t = static_cast<double>(x) * 0.69314718055994530942;
-    double p = 1.0 / 720.0;
-    p = p * t + 1.0 / 120.0;
-    p = p * t + 1.0 / 24.0;
-    p = p * t + 1.0 / 6.0;
-    p = p * t + 0.5;
-    p = p * t + 1.0;
-    p = p * t + 1.0;
-    return static_cast<float>(p);
+    constexpr double ln2 = 0.69314718055994530942;
+    const double u = static_cast<double>(x);
+    double p = ln2 * ln2 * ln2 * ln2 * ln2 / 120.0;
+    p = p * u + ln2 * ln2 * ln2 * ln2 / 24.0;
+    p = p * u + ln2 * ln2 * ln2 / 6.0;
+    p = p * u + ln2 * ln2 / 2.0;
+    p = p * u + ln2;
+    return static_cast<float>(p * u + 1.0);
 }
 
 // x^(1/4) for x >= 0.

@@ -113,28 +113,25 @@ struct PdOscillator
             syncRender = true;
         }
 
-        // 3. DCW, falling linearly with pitch: 0 from an increment of 1/60 upwards.
-        const float d = clampf(dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
-        const float cap = clampf(1.0f - 60.0f * increment, 0.0f, 1.0f);
-        lastDcw = d < cap ? d : cap;
+        // 3. DCW, falling linearly with pitch: 0 from an increment of 1/60 upwards. The lower of
+        // amount and cap held to 0..1 is the lower of the two held each (a NaN amount gives the
+        // cap, a NaN cap NaN, signed zeros alike), with one clamp instead of two.
+        const float amount = dcwEnvelope.getNextSample() * dcwDepth;
+        const float cap = 1.0f - 60.0f * increment;
+        lastDcw = clampf(amount < cap ? amount : cap, 0.0f, 1.0f);
 
-        // 4. Value.
-        float value;
-        if (wave == 8)
+        // 4. Value, with one dispatch on the wave. The "res" waves' resonance multiple costs less
+        // to work out than to look up, so only the other waves keep their slopes.
+        float value = withWave(wave, [this](auto waveConstant) noexcept
         {
-            const float p = phase;
-            const float w = pulseWidth;
-            const float dt = increment;
-            float q = p - w;
-            if (q < 0.0f)
-                q += 1.0f;
-            // Each edge is a step of 2, which is the step polyBlep corrects.
-            value = (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + polyBlep(p, dt) - polyBlep(q, dt);
-        }
-        else
-        {
-            value = pdWaveshape(wave, phase, currentSlopes());
-        }
+            constexpr int w = decltype(waveConstant)::value;
+            if constexpr (w == 8)
+                return pulseValue();
+            else if constexpr (w >= 5)
+                return pdWaveshape(w, phase, waveshapeSlopes(w, lastDcw, ratio));
+            else
+                return pdWaveshape(w, phase, currentSlopes(w));
+        });
         value *= gain;
 
         // 5. Hard-sync correction (after the gain, not scaled by it).
@@ -177,6 +174,19 @@ struct PdOscillator
 private:
     static float clampf(float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
+    // The band-limited "pwm" pulse at the phase. Each edge is a step of 2, which is the step
+    // polyBlep corrects.
+    float pulseValue() const noexcept
+    {
+        const float p = phase;
+        const float w = pulseWidth;
+        const float dt = increment;
+        float q = p - w;
+        if (q < 0.0f)
+            q += 1.0f;
+        return (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + polyBlep(p, dt) - polyBlep(q, dt);
+    }
+
     // The fractional part, kept strictly below 1 (a tiny negative phase would otherwise round
     // up to exactly 1 in single precision).
     static float wrapPhase(float p) noexcept
@@ -192,16 +202,17 @@ private:
     {
         if (wave == 8)
             return p < pulseWidth ? 1.0f : -1.0f;
-        return pdWaveshape(wave, p, currentSlopes());
+        return pdWaveshape(wave, p, currentSlopes(wave));
     }
 
-    // The slopes of the wave at lastDcw, worked out again only when either has changed.
-    WaveshapeSlopes currentSlopes() noexcept
+    // The slopes of wave w (the oscillator's wave) at lastDcw, worked out again only when either
+    // has changed.
+    WaveshapeSlopes currentSlopes(int w) noexcept
     {
-        if (wave != slopesWave || ! juce::exactlyEqual(lastDcw, slopesDcw))
+        if (w != slopesWave || ! juce::exactlyEqual(lastDcw, slopesDcw))
         {
-            slopes = waveshapeSlopes(wave, lastDcw, ratio);
-            slopesWave = wave;
+            slopes = waveshapeSlopes(w, lastDcw, ratio);
+            slopesWave = w;
             slopesDcw = lastDcw;
         }
         return slopes;

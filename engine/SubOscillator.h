@@ -43,8 +43,7 @@ struct SubOscillator
     // The value at the current phase, then one step forward.
     float render() noexcept
     {
-        const float value = mode != 0 ? pdWaveshape (wave, phase, currentSlopes())
-                                      : inlinemath::sinTurns (phase);
+        const float value = mode != 0 ? waveValue() : inlinemath::sinTurns (phase);
         phase += increment;
         if (phase >= 1.0f)
             phase -= std::floor (phase);
@@ -52,13 +51,28 @@ struct SubOscillator
     }
 
 private:
-    // The slopes of the wave at dcw, worked out again only when either has changed.
-    WaveshapeSlopes currentSlopes() noexcept
+    // The phase-distortion wave at the phase, with one dispatch on the wave. The "res" waves'
+    // resonance multiple costs less to work out than to look up, so only the other waves keep
+    // their slopes.
+    float waveValue() noexcept
     {
-        if (wave != slopesWave || std::bit_cast<std::uint32_t> (dcw) != std::bit_cast<std::uint32_t> (slopesDcw))
+        return withWave (wave, [this] (auto waveConstant) noexcept
         {
-            slopes = waveshapeSlopes (wave, dcw, 16.0f);
-            slopesWave = wave;
+            constexpr int w = decltype (waveConstant)::value;
+            if constexpr (w >= 5 && w <= 7)
+                return pdWaveshape (w, phase, waveshapeSlopes (w, dcw, 16.0f));
+            else
+                return pdWaveshape (w, phase, currentSlopes (w));
+        });
+    }
+
+    // The slopes of wave w (the sub's wave) at dcw, worked out again only when either has changed.
+    WaveshapeSlopes currentSlopes (int w) noexcept
+    {
+        if (w != slopesWave || std::bit_cast<std::uint32_t> (dcw) != std::bit_cast<std::uint32_t> (slopesDcw))
+        {
+            slopes = waveshapeSlopes (w, dcw, 16.0f);
+            slopesWave = w;
             slopesDcw = dcw;
         }
         return slopes;

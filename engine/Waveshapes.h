@@ -2,8 +2,9 @@
 
 // Phase-distortion waveshapes.
 //
-// Three free functions that every sound of the synthesiser starts from:
+// The free functions that every sound of the synthesiser starts from:
 //   pdWaveshape    - the value of one of the nine waves at a phase and a DCW amount;
+//   withWave       - a call with the wave as a compile-time constant, for the oscillators;
 //   waveshapeGains - the table of nine gains that brings every wave to the loudness of the saw;
 //   polyBlep       - the PolyBLEP correction used by the oscillator for its pulse and hard sync.
 //
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 // The part of a wave's shape that depends on its DCW amount but not on the phase: the slopes of
 // the distorted phase (found with divisions), or the resonance multiple. An oscillator whose DCW
@@ -77,52 +79,74 @@ inline WaveshapeSlopes waveshapeSlopes(int wave, float dcw, float ratio) noexcep
 
 // The value of wave `wave` (0..8) at `phase` (a fraction of one cycle, [0, 1)) with the slopes
 // that waveshapeSlopes gave for the same wave. Gives a value in [-1, 1]; a wave outside 0..8
-// gives 0.
+// gives 0. The cosines are taken without the library's range check (for a phase in [0, 1) the
+// angles stay within 16 turns; a phase of NaN gives NaN), and the "res" waves take theirs of the
+// resonance angle as it is: a whole number of turns more changes no bit of the value.
 inline float pdWaveshape(int wave, float phase, WaveshapeSlopes slopes) noexcept
 {
     const float p = phase;
     const float G = 1.0f - p;
 
     auto minf = [](float a, float b) noexcept { return b < a ? b : a; };
-    auto fracf = [](float v) noexcept { return v - std::floor(v); };
 
     switch (wave)
     {
         case 0: // "saw"
-            return inlinemath::cosTurns(p + minf(slopes.a * G, slopes.b * p));
+            return inlinemath::cosTurnsInRange(p + minf(slopes.a * G, slopes.b * p));
         case 1: // "square"
         {
-            const float D = fracf(2.0f * p + 1.0f);
+            const float D = inlinemath::fractionalPart(2.0f * p + 1.0f);
             const float x = D - minf(slopes.a * (1.0f - D), D) + (p >= 0.5f ? 1.0f : 0.0f);
-            return inlinemath::cosTurns(0.5f * x);
+            return inlinemath::cosTurnsInRange(0.5f * x);
         }
         case 2: // "pulse"
-            return inlinemath::cosTurns(p - minf(slopes.a * G, p));
+            return inlinemath::cosTurnsInRange(p - minf(slopes.a * G, p));
         case 3: // "sinepulse"
         {
             const float x = p + minf(slopes.a * G, slopes.b * p);
-            return inlinemath::cosTurns(2.0f * x);
+            return inlinemath::cosTurnsInRange(2.0f * x);
         }
         case 4: // "halfsine"
         {
             if (p < 0.5f)
-                return inlinemath::cosTurns(p);
+                return inlinemath::cosTurnsInRange(p);
             const float w = minf((p - 0.5f) * 0.5f / slopes.a + 0.5f, 1.0f);
-            return inlinemath::cosTurns(w);
+            return inlinemath::cosTurnsInRange(w);
         }
         case 5: // "ressaw"
-            return 1.0f - (0.5f - 0.5f * inlinemath::cosTurns(fracf(slopes.a * p))) * 2.0f * G;
+            return 1.0f - (0.5f - 0.5f * inlinemath::cosTurnsInRange(slopes.a * p)) * 2.0f * G;
         case 6: // "restriangle"
         {
             const float T = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
-            return T * (0.5f * inlinemath::cosTurns(fracf(slopes.a * p)) + 0.5f) * 2.0f - 1.0f;
+            return T * (0.5f * inlinemath::cosTurnsInRange(slopes.a * p) + 0.5f) * 2.0f - 1.0f;
         }
         case 7: // "restrapezoid"
-            return inlinemath::sinTurns(fracf(slopes.a * p)) * minf(2.0f * G, 1.0f);
+            return inlinemath::sinTurnsInRange(slopes.a * p) * minf(2.0f * G, 1.0f);
         case 8: // "pwm" (a plain square here; the oscillator draws its own band-limited pulse)
             return p < 0.5f ? 1.0f : -1.0f;
         default:
             return 0.0f;
+    }
+}
+
+// Calls `function` with the wave as a compile-time constant, std::integral_constant<int, wave>,
+// and gives what it returns; 0 for a wave outside 0..8. An oscillator that calls pdWaveshape and
+// waveshapeSlopes with that constant is left with the one wave's arithmetic, dispatched once.
+template <typename Function>
+inline float withWave(int wave, Function&& function) noexcept
+{
+    switch (wave)
+    {
+        case 0: return function(std::integral_constant<int, 0> {});
+        case 1: return function(std::integral_constant<int, 1> {});
+        case 2: return function(std::integral_constant<int, 2> {});
+        case 3: return function(std::integral_constant<int, 3> {});
+        case 4: return function(std::integral_constant<int, 4> {});
+        case 5: return function(std::integral_constant<int, 5> {});
+        case 6: return function(std::integral_constant<int, 6> {});
+        case 7: return function(std::integral_constant<int, 7> {});
+        case 8: return function(std::integral_constant<int, 8> {});
+        default: return 0.0f;
     }
 }
 

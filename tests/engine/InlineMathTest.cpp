@@ -196,6 +196,81 @@ TEST(TurnFunctions, HugeAndNotANumberFallBackToTheLibrary)
     EXPECT_FLOAT_EQ(inlinemath::cosTurns(3.0e7f), std::cos(6.28318530717958647692f * 3.0e7f));
 }
 
+// Shortcuts that must give the very bits of the longer way they replace, over the range where
+// the waves use them: evenly spread points and random ones, compared bit for bit.
+struct BitIdentityCase
+{
+    const char* name;
+    float (*shortcut)(float);
+    float (*longWay)(float);
+    float from, to;
+};
+
+std::ostream& operator<<(std::ostream& out, const BitIdentityCase& c)
+{
+    return out << c.name;
+}
+
+class InlineMathBitIdentity : public ::testing::TestWithParam<BitIdentityCase> {};
+
+TEST_P(InlineMathBitIdentity, SameBitsAcrossTheRange)
+{
+    const auto& c = GetParam();
+    constexpr int points = 1000000;
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> anywhere(c.from, c.to);
+    int mismatches = 0;
+    float firstMismatch = 0.0f;
+    for (int i = 0; i <= 2 * points; ++i)
+    {
+        const float x = i <= points ? c.from + (c.to - c.from) * static_cast<float>(i) / static_cast<float>(points)
+                                    : anywhere(random);
+        if (std::bit_cast<std::uint32_t>(c.shortcut(x)) != std::bit_cast<std::uint32_t>(c.longWay(x)) && mismatches++ == 0)
+            firstMismatch = x;
+    }
+    EXPECT_EQ(mismatches, 0) << "first at " << firstMismatch;
+}
+
+constexpr float twoTo20 = 1048576.0f;
+constexpr float twoTo22 = 4194304.0f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shortcuts, InlineMathBitIdentity,
+    ::testing::Values(
+        // fractionalPart is x - floor(x) for |x| below 2^22 (the "square" takes it of 1..3).
+        BitIdentityCase { "FractionalPartOfAPhase", inlinemath::fractionalPart, [](float x) { return x - std::floor(x); }, 0.0f, 3.0f },
+        BitIdentityCase { "FractionalPartBelowZero", inlinemath::fractionalPart, [](float x) { return x - std::floor(x); }, -1.0f, 0.0f },
+        BitIdentityCase { "FractionalPartWide", inlinemath::fractionalPart, [](float x) { return x - std::floor(x); }, -twoTo22 + 1.0f, twoTo22 - 1.0f },
+        // The turn functions without their range check, inside the range.
+        BitIdentityCase { "CosTurnsInRangeOfAPhase", inlinemath::cosTurnsInRange, inlinemath::cosTurns, -4.0f, 4.0f },
+        BitIdentityCase { "CosTurnsInRangeWide", inlinemath::cosTurnsInRange, inlinemath::cosTurns, -twoTo20 + 1.0f, twoTo20 - 1.0f },
+        BitIdentityCase { "SinTurnsInRangeOfAPhase", inlinemath::sinTurnsInRange, inlinemath::sinTurns, -4.0f, 4.0f },
+        BitIdentityCase { "SinTurnsInRangeWide", inlinemath::sinTurnsInRange, inlinemath::sinTurns, -twoTo20 + 1.0f, twoTo20 - 1.0f },
+        // The "res" waves take the cosine of the resonance angle (0..16 turns) unwrapped: whole
+        // turns must change no bit.
+        BitIdentityCase { "CosTurnsOfWholeTurnsMore", inlinemath::cosTurnsInRange, [](float x) { return inlinemath::cosTurns(x - std::floor(x)); }, 0.0f, 16.0f },
+        BitIdentityCase { "SinTurnsOfWholeTurnsMore", inlinemath::sinTurnsInRange, [](float x) { return inlinemath::sinTurns(x - std::floor(x)); }, 0.0f, 16.0f }),
+    [](const ::testing::TestParamInfo<BitIdentityCase>& param) { return std::string(param.param.name); });
+
+// The values where x - floor(x) is not plain: signed zeros, halves, a tiny negative number (whose
+// x + 1 rounds to 1), the last floats below 2^22, and the ones that are not numbers at all.
+TEST(FractionalPart, EdgeValuesGiveTheSameBitsAsTheLibraryFloor)
+{
+    const float values[] = { 0.0f, -0.0f, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 1.0f, -1.0f, 0.99999994f, -0.99999994f,
+                             -1.0e-30f, 1.0e-30f, -std::numeric_limits<float>::denorm_min(), 4194303.5f, -4194303.5f,
+                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
+    for (const float x : values)
+    {
+        const float expected = x - std::floor(x);
+        const float got = inlinemath::fractionalPart(x);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << x;
+        else
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << x;
+    }
+}
+
 // The phase increment is scaled by this every sample, so it must be the correctly rounded 2^x:
 // equal, bit for bit, to 2^x worked out in double precision and rounded once, over the whole
 // drift range (+-15 cents) and a little beyond.

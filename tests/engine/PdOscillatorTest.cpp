@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -451,6 +453,36 @@ INSTANTIATE_TEST_SUITE_P(Oscillator88200, PdOscillatorDcwCap,
                                            DcwCapCase { 735.0f, 0.5f }, DcwCapCase { 1323.0f, 0.1f },
                                            DcwCapCase { 1470.0f, 0.0f }, DcwCapCase { 1500.0f, 0.0f },
                                            DcwCapCase { 5000.0f, 0.0f }, DcwCapCase { 30000.0f, 0.0f }));
+
+// The DCW is the lower of the amount and the pitch cap, each held to 0..1, for any amount and
+// pitch: below 0, above 1, signed zeros, NaN amounts (which play as the cap) and NaN pitches,
+// bit for bit.
+TEST(PdOscillatorDcw, LowerOfAmountAndCapEachHeldToZeroToOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float amounts[] = { -0.5f, -0.0f, 0.0f, 0.3f, 0.5f, 1.0f, 1.5f, nan };
+    const float frequencies[] = { -1000.0f, 0.0f, 735.0f, 1470.0f, 5000.0f, nan }; // caps above 1 .. below 0
+    auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    for (const float amount : amounts)
+    {
+        for (const float frequency : frequencies)
+        {
+            PdOscillator osc = prepared(88200.0);
+            holdDcwEnvelopeAtOne(osc);
+            osc.dcwDepth = amount;
+            osc.frequency = frequency;
+            osc.render();
+            const float d = clamp01(amount);
+            const float cap = clamp01(1.0f - 60.0f * osc.increment);
+            const float expected = d < cap ? d : cap;
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(osc.lastDcw)) << amount << " at " << frequency << " Hz";
+            else
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(osc.lastDcw), std::bit_cast<std::uint32_t>(expected))
+                    << amount << " at " << frequency << " Hz";
+        }
+    }
+}
 
 //==============================================================================
 TEST(PdOscillatorPwm, WidthHalfHasNoOffset)
