@@ -1146,6 +1146,11 @@ VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
         if (slot.source != 0 && slot.destination != 0 && ! juce::exactlyEqual (slot.amount, 0.0f))
             block.slots[block.numActive++] = { slot.source, slot.destination, slot.amount, slot.curve == 1 };
 
+    block.lfoRateMoves = ! reuseSteadyControls || smoother (Smooth::lfo1Rate).isSmoothing()
+                         || smoother (Smooth::lfo1Phase).isSmoothing();
+    for (int k = 0; k < block.numActive; ++k)
+        block.lfoRateMoves = block.lfoRateMoves || block.slots[k].destination == destLfoRate;
+
     // One side serves both when they are identical and stay so for the block.
     block.mirrored = shareIdenticalSides && sidesMatch && sidesWillGetTheSameInputs (block.mono, block.hzDetune);
 
@@ -1211,7 +1216,7 @@ VoiceEngine::SampleControls VoiceEngine::controlStep (const BlockSettings& block
     glidedNote = nextGlidedNote();
 
     const float filterEnv = filterEnvelope.getNextSample();
-    runModulation (block);
+    runModulation (block, j);
     const auto& sums = modulation.sums;
     osc2PhaseModulation = sums[destOsc2Phase];
 
@@ -1279,7 +1284,7 @@ void VoiceEngine::writeSampleGains (const StepSettings& step, int j) noexcept
 }
 
 // The sources of one base-rate sample, one step forward.
-VoiceEngine::ModulationSources VoiceEngine::advanceSources() noexcept
+VoiceEngine::ModulationSources VoiceEngine::advanceSources (const BlockSettings& block, int j) noexcept
 {
     ModulationSources s;
     s.wheel = smoother (Smooth::modWheel).getNextValue();
@@ -1287,7 +1292,10 @@ VoiceEngine::ModulationSources VoiceEngine::advanceSources() noexcept
     s.dcw1Env = dcw1ModEnvelope.getNextSample();
     s.dcw2Env = dcw2ModEnvelope.getNextSample();
 
-    setLfoRate();
+    // The rate's inputs stand from the second sample on unless a smoother or a slot moves them
+    // (see steadyControlStep).
+    if (block.lfoRateMoves || j <= 1)
+        setLfoRate();
     s.lfoDepth = smoother (Smooth::lfo1Depth).getNextValue();
     s.lfoValue = lfo.next();
     return s;
@@ -1302,9 +1310,9 @@ void VoiceEngine::setLfoRate() noexcept
 }
 
 // The sources of one base-rate sample, and the modulation matrix over them.
-void VoiceEngine::runModulation (const BlockSettings& block) noexcept
+void VoiceEngine::runModulation (const BlockSettings& block, int j) noexcept
 {
-    const auto s = advanceSources();
+    const auto s = advanceSources (block, j);
 
     modulation.ampFactor = 1.0f;
     if (block.numActive == 0)

@@ -288,8 +288,9 @@ struct VoiceEngine
     // glide settled, no modulation from the LFO or the DCW envelopes, no drive-position fade),
     // the voice works the controls out at the block's first sample and keeps them; per sample it
     // only runs what moves anyway (the envelopes, the LFO, the noise, the amplitude) and the
-    // filter's cutoff when the filter envelope moves it. The samples are those of the full
-    // computation. Tests turn this off to compare the two.
+    // filter's cutoff when the filter envelope moves it. Likewise, in any block, the LFO's rate
+    // is set only while something moves it. The samples are those of the full computation.
+    // Tests turn this off to compare the two.
     bool reuseSteadyControls = true;
 
     // When the controls move within a block, the voice works out the control stage for a
@@ -319,6 +320,7 @@ private:
         bool mirrored = false;   // one side computed for both
         bool steady = false;     // the controls of the first sample hold for the whole block
         bool continues = false;  // steady, and the last block's held controls still stand
+        bool lfoRateMoves = false; // a smoother or a slot moves the LFO's rate or phase offset
     };
 
     // The modulation sources of one base-rate sample that move by themselves.
@@ -402,8 +404,8 @@ private:
     void holdControls (bool steady, const StepSettings& step) noexcept;
     void writeSampleGains (const StepSettings& step, int j) noexcept;
     float nextGlidedNote() const noexcept { return glidedNote + (targetNote - glidedNote) * glideCoefficient; }
-    void runModulation (const BlockSettings& block) noexcept;
-    ModulationSources advanceSources() noexcept;
+    void runModulation (const BlockSettings& block, int j) noexcept;
+    ModulationSources advanceSources (const BlockSettings& block, int j) noexcept;
     void setLfoRate() noexcept;
     float cutoffSemitones (float filterEnv) noexcept;
     OscillatorControls oscillatorControls (const BlockSettings& block) noexcept;

@@ -749,13 +749,15 @@ INSTANTIATE_TEST_SUITE_P (Patches, SteadyControls, ::testing::Values (
                            { "stereoMode", 1.0f } },
                          { { 2000, juce::MidiMessage::controllerEvent (1, 1, 64) },
                            { 4100, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 70) } } },
-    // Moving blocks while one side serves both (nothing makes the sides differ).
+    // Moving blocks while one side serves both (nothing makes the sides differ); the velocity
+    // moves the LFO's rate until its slot is turned off, and the rate is eased back.
     SteadyControlsCase { "MovingMirrored",
                          { { "lfo1Depth", 1.0f }, { "lfo1Rate", 7.0f }, { "filterModel", 2.0f }, { "filterReso", 0.5f },
                            { "syncOsc2", 1.0f }, { "osc2Level", -3.0f }, { "subLevel", -6.0f },
                            { "mod1Source", 5.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.6f },
-                           { "mod2Source", 5.0f }, { "mod2Dest", 3.0f }, { "mod2Amount", 0.4f } },
-                         { { "filterModel", 3.0f }, { "drivePosition", 1.0f } },
+                           { "mod2Source", 5.0f }, { "mod2Dest", 3.0f }, { "mod2Amount", 0.4f },
+                           { "mod3Source", 1.0f }, { "mod3Dest", 17.0f }, { "mod3Amount", 0.5f } },
+                         { { "filterModel", 3.0f }, { "drivePosition", 1.0f }, { "mod3Amount", 0.0f }, { "lfo1Rate", 3.0f } },
                          {} }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
