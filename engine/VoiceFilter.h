@@ -348,7 +348,8 @@ private:
     {
         const Lanes upper = Lanes {} + 0.45f * fs;
         const Lanes bottom = Lanes {} + 20.0f;
-        return f > upper ? upper : (f > bottom ? f : bottom);
+        const Lanes above = f > bottom ? f : bottom; // in this form one max and one min instruction
+        return above < upper ? above : upper;
     }
 
     static PlainLanes4 clampCutoff(PlainLanes4 f, float fs) noexcept
