@@ -412,13 +412,24 @@ private:
         phase.allpassStates.fill(0.0f);
     }
 
+    // Without resonance (k exactly 0) the input of the ladder and the diode is x itself, and
+    // the state estimate is left out: it would only carry a state that is not a number to the
+    // output's check, and such a state reaches the output through the stages as well. Any other
+    // k, NaN included, takes the full path.
+    static bool withoutFeedback(float k) noexcept { return std::equal_to<float>()(k, 0.0f); }
+
     float processLadder(float x) noexcept
     {
         LowPassModel& m = ladder;
         const float G = m.stageGain;
-        const float S = stateEstimate(m, G);
-        const float fb = feedbackCounts(m.k, S) ? inlinemath::tanh(S) : 0.0f;
-        const float y = runStages(m, (1.0f + 0.5f * m.k) * x - m.k * fb, G);
+        float v = x;
+        if (! withoutFeedback(m.k))
+        {
+            const float S = stateEstimate(m, G);
+            const float fb = feedbackCounts(m.k, S) ? inlinemath::tanh(S) : 0.0f;
+            v = (1.0f + 0.5f * m.k) * x - m.k * fb;
+        }
+        const float y = runStages(m, v, G);
         if (isFinite(y))
             return y;
         clearLowPass(m);
@@ -429,9 +440,14 @@ private:
     {
         DiodeModel& m = diode;
         const float G = m.stageGain;
-        const float S = stateEstimate(m, G);
-        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f));
-        const float y4 = runStages(m, x - m.k * fb, G);
+        float v = x;
+        if (! withoutFeedback(m.k))
+        {
+            const float S = stateEstimate(m, G);
+            const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f));
+            v = x - m.k * fb;
+        }
+        const float y4 = runStages(m, v, G);
         m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
         const float y = 0.95f * (y4 - 0.6f * m.highPassState);
         if (isFinite(y))
