@@ -126,7 +126,7 @@ struct VoiceFilter
     }
 
     // Allpass coefficients for a cutoff in Hz: six frequencies from c/2 to 2c
-    // in equal ratios, each clamped to 20 .. 0.45·fs.
+    // in equal ratios, each clamped to 20 .. 0.45·fs (see clampStageFrequencies).
     static PhaseCoefficients phaseCoefficients(float cutoffHz, double sampleRate) noexcept
     {
         const float fs = static_cast<float>(sampleRate);
@@ -141,8 +141,8 @@ struct VoiceFilter
         // Stage i's coefficient (1 − tan x)/(1 + tan x) at x = π·f/fs is tan(π/4 − x): for x in
         // 0 .. 0.45·π the angle π/4 − x lies within ±π/4, where tan is its series alone.
         const float radiansPerHz = std::numbers::pi_v<float> / fs;
-        const Lanes4 aLow = inlinemath::tanQuarterRange(quarterPi - radiansPerHz * clampCutoff(lowest * ratios.low, fs));
-        const Lanes4 aHigh = inlinemath::tanQuarterRange(quarterPi - radiansPerHz * clampCutoff(lowest * ratios.high, fs));
+        const Lanes4 aLow = inlinemath::tanQuarterRange(quarterPi - radiansPerHz * clampStageFrequencies(lowest * ratios.low, fs));
+        const Lanes4 aHigh = inlinemath::tanQuarterRange(quarterPi - radiansPerHz * clampStageFrequencies(lowest * ratios.high, fs));
 
         PhaseCoefficients result;
         result.cutoff = c;
@@ -342,20 +342,21 @@ private:
         return f > upper ? upper : (f > 20.0f ? f : 20.0f);
     }
 
-    // The same clamp lane by lane.
-    template <typename Lanes>
-    static Lanes clampCutoff(Lanes f, float fs) noexcept
+    // The stage frequencies' clamp, lane by lane: up to 20 Hz, then down to 0.45·fs (so at rates
+    // below 44.4 Hz, where that range is empty, the top wins). T is float or Lanes4.
+    template <typename T>
+    static T clampStageFrequencies(T f, float fs) noexcept
     {
-        const Lanes upper = Lanes {} + 0.45f * fs;
-        const Lanes bottom = Lanes {} + 20.0f;
-        const Lanes above = f > bottom ? f : bottom; // in this form one max and one min instruction
+        const T upper = T {} + 0.45f * fs;
+        const T bottom = T {} + 20.0f;
+        const T above = f > bottom ? f : bottom;
         return above < upper ? above : upper;
     }
 
-    static PlainLanes4 clampCutoff(PlainLanes4 f, float fs) noexcept
+    static PlainLanes4 clampStageFrequencies(PlainLanes4 f, float fs) noexcept
     {
         for (auto& lane : f.lane)
-            lane = clampCutoff(lane, fs);
+            lane = clampStageFrequencies<float>(lane, fs);
         return f;
     }
 

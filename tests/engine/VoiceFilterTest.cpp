@@ -158,6 +158,17 @@ TEST(FilterCoefficientsClamp, CutoffAboveTopMatchesTopExactly)
     EXPECT_EQ(low.phase.allpassCoefficients, bottom.phase.allpassCoefficients);
 }
 
+// Below 44.4 Hz the range 20 .. 0.45·fs is empty: every stage sits at the top, where the
+// coefficient is tan(π/4 − 0.45·π), rather than at 20 Hz above the Nyquist frequency.
+TEST(FilterCoefficientsRate, StagesSitAtTheTopWhenTheRateLeavesNoRange)
+{
+    VoiceFilter f;
+    f.prepare(40.0);
+    f.setCutoff(1000.0f);
+    for (float a : f.phase.allpassCoefficients)
+        EXPECT_NEAR(a, std::tan(pi / 4.0 - 0.45 * pi), 1e-6);
+}
+
 TEST(FilterCoefficientsRate, EachModelUsesItsOwnRate)
 {
     VoiceFilter f;
