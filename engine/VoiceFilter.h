@@ -416,7 +416,7 @@ private:
     // Without resonance (k exactly 0) the input of the ladder and the diode is x itself, and
     // the state estimate is left out: it would only carry a state that is not a number to the
     // output's check, and such a state reaches the output through the stages as well. Any other
-    // k, NaN included, takes the full path.
+    // k takes the saturated feedback (for a k that is not a number the input is NaN either way).
     static bool withoutFeedback(float k) noexcept { return std::equal_to<float>()(k, 0.0f); }
 
     float processLadder(float x) noexcept
@@ -427,8 +427,7 @@ private:
         if (! withoutFeedback(m.k))
         {
             const float S = stateEstimate(m, G);
-            const float fb = feedbackCounts(m.k, S) ? inlinemath::tanh(S) : 0.0f;
-            v = (1.0f + 0.5f * m.k) * x - m.k * fb;
+            v = (1.0f + 0.5f * m.k) * x - m.k * inlinemath::tanh(S);
         }
         const float y = runStages(m, v, G);
         if (isFinite(y))
@@ -445,7 +444,7 @@ private:
         if (! withoutFeedback(m.k))
         {
             const float S = stateEstimate(m, G);
-            const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f));
+            const float fb = S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f);
             v = x - m.k * fb;
         }
         const float y4 = runStages(m, v, G);
