@@ -30,6 +30,7 @@ struct DriveStage
     mutable float foldCosineValue = 1.0f;
 
     static constexpr float maxDriveDb = 24.0f;
+    static constexpr float gainAtMaxDrive = 15.8489323f; // inlinemath::dbToGain(maxDriveDb), to the bit
 
     // sampleRate is the rate process() is called at (the engine's doubled rate).
     // Keeps the mode and the input gain.
@@ -62,6 +63,9 @@ struct DriveStage
     // Input gain for a drive amount in dB (clamped to 0..24 dB).
     static float inputGainForDrive(float driveDb) noexcept
     {
+        // The top of the range, where a modulated drive often rests, without working it out.
+        if (driveDb >= maxDriveDb)
+            return gainAtMaxDrive;
         return inlinemath::dbToGain(clampDriveDb(driveDb));
     }
 
@@ -122,7 +126,12 @@ struct DriveStage
                 const float b = k * previousInput;
                 if (std::abs(a - b) < 0.0001f)
                     return 0.7f * inlinemath::sin(a);
-                return 0.7f * (foldCosine(b) - foldCosine(a)) / (a - b);
+                // cos(b) is the last call's cos(a) while the gain holds; cos(a) is always new.
+                const float cosineB = foldCosine(b);
+                const float cosineA = inlinemath::cos(a);
+                foldCosineArgument = a;
+                foldCosineValue = cosineA;
+                return 0.7f * (cosineB - cosineA) / (a - b);
             }
 
             default:
@@ -130,7 +139,8 @@ struct DriveStage
         }
     }
 
-    float process(float x) noexcept
+    // Inlined into the caller's loop: the call would cost a tenth of the fold's work.
+    [[gnu::always_inline]] float process(float x) noexcept
     {
         if (crossfadeCounter > 0)
             return processCrossfading(x);

@@ -112,6 +112,27 @@ inline PlainLanes4 tan(PlainLanes4 x) noexcept
     return x;
 }
 
+// tan(x) for |x| <= π/4 (single precision, within 2 ulp): tan's series alone, without its
+// reflection and its division. T is float or Lanes4, lane by lane the same arithmetic.
+template <typename T>
+inline T tanQuarterRange(T x) noexcept
+{
+    const T z = x * x;
+    T p = 9.38540185543e-3f * z + 3.11992232697e-3f;
+    p = p * z + 2.44301354525e-2f;
+    p = p * z + 5.34112807005e-2f;
+    p = p * z + 1.33387994085e-1f;
+    p = p * z + 3.33331568548e-1f;
+    return p * z * x + x;
+}
+
+inline PlainLanes4 tanQuarterRange(PlainLanes4 x) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = inlinemath::tanQuarterRange(lane);
+    return x;
+}
+
 // 2^x for x in -126 .. 127 (single precision, within 2 ulp).
 inline float exp2(float x) noexcept
 {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/InlineMath.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 
 // One tempo division of the synced LFO: its label and its period in beats.
 struct LfoSyncDivision
@@ -164,7 +165,7 @@ struct Lfo
     {
         switch (shapeIndex)
         {
-            case sine:          return std::sin (2.0f * std::numbers::pi_v<float> * p);
+            case sine:          return inlinemath::sinTurns (p);
             case triangle:      return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
             case square:        return p < 0.5f ? 1.0f : -1.0f;
             case sampleAndHold: return held;

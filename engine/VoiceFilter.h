@@ -30,6 +30,7 @@ struct VoiceFilter
 {
     static constexpr int numAllpassStages = 6;
     static constexpr double defaultSampleRate = 44100.0;
+    static constexpr float quarterPi = std::numbers::pi_v<float> / 4.0f;
 
     struct LowPassModel
     {
@@ -67,6 +68,8 @@ struct VoiceFilter
     {
         float g = 0.0f;
         float highPassCoefficient = 0.0f;
+        float stageGain = 0.0f;     // g/(1 + g)
+        float estimateScale = 1.0f; // 1/(1 + g)
     };
 
     struct PhaseCoefficients
@@ -117,42 +120,33 @@ struct VoiceFilter
         LowPassCoefficients result;
         result.g = inlinemath::tan(std::numbers::pi_v<float> * c / fs);
         result.highPassCoefficient = std::clamp(2.0f * std::numbers::pi_v<float> * 30.0f / fs, 0.0f, 1.0f);
+        result.stageGain = result.g / (1.0f + result.g);
+        result.estimateScale = 1.0f / (1.0f + result.g);
         return result;
     }
 
     // Allpass coefficients for a cutoff in Hz: six frequencies from c/2 to 2c
-    // in equal ratios, each clamped to 20 .. 0.45·fs.
+    // in equal ratios, each clamped to 20 .. 0.45·fs (see clampStageFrequencies).
     static PhaseCoefficients phaseCoefficients(float cutoffHz, double sampleRate) noexcept
     {
         const float fs = static_cast<float>(sampleRate);
         const float c = clampCutoff(cutoffHz, fs);
         const float lowest = c / 2.0f;
-        const float span = 2.0f * c / std::max(1.0f, lowest);
 
-        // The span is 4 for every cutoff the clamp lets through; its powers are then a table.
-        const bool usual = std::equal_to<float>()(span, 4.0f);
-        const auto& usualRatios = stageRatiosForSpanOf4();
+        // The ratios span 2c / max(1, lowest): exactly 4 whenever lowest >= 1 Hz, which every
+        // cutoff the clamp lets through at a usual rate gives; its powers are then a table.
+        const StageLanes ratios = lowest >= 1.0f ? usualStages().lanes
+                                                 : stageLanes(stageRatios(2.0f * c / std::max(1.0f, lowest)));
 
-        std::array<float, numAllpassStages> ratios = usualRatios;
-        if (! usual)
-            for (int i = 0; i < numAllpassStages; ++i)
-                ratios[static_cast<std::size_t>(i)] = stageRatio(span, i);
-
-        // The six tangents as the lanes of two four-lane vectors (the last two lanes repeat stage 0).
-        Lanes4 low {}, high {};
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            low[i] = clampCutoff(lowest * ratios[i], fs);
-            high[i] = clampCutoff(lowest * ratios[i + 4 < ratios.size() ? i + 4 : 0], fs);
-        }
-        const Lanes4 tLow = inlinemath::tan(std::numbers::pi_v<float> * low / fs);
-        const Lanes4 tHigh = inlinemath::tan(std::numbers::pi_v<float> * high / fs);
-        const Lanes4 aLow = (1.0f - tLow) / (1.0f + tLow);
-        const Lanes4 aHigh = (1.0f - tHigh) / (1.0f + tHigh);
+        // Stage i's coefficient (1 − tan x)/(1 + tan x) at x = π·f/fs is tan(π/4 − x): for x in
+        // 0 .. 0.45·π the angle π/4 − x lies within ±π/4, where tan is its series alone.
+        const float radiansPerHz = std::numbers::pi_v<float> / fs;
+        const Lanes4 aLow = inlinemath::tanQuarterRange(quarterPi - radiansPerHz * clampStageFrequencies(lowest * ratios.low, fs));
+        const Lanes4 aHigh = inlinemath::tanQuarterRange(quarterPi - radiansPerHz * clampStageFrequencies(lowest * ratios.high, fs));
 
         PhaseCoefficients result;
         result.cutoff = c;
-        for (std::size_t i = 0; i < ratios.size(); ++i)
+        for (std::size_t i = 0; i < result.allpass.size(); ++i)
             result.allpass[i] = i < 4 ? aLow[i] : aHigh[i - 4];
         return result;
     }
@@ -165,25 +159,15 @@ struct VoiceFilter
 
     static const std::array<float, numAllpassStages>& stageRatiosForSpanOf4() noexcept
     {
-        static const std::array<float, numAllpassStages> ratios = []() noexcept
-        {
-            // Read at run time, so that the table holds what stageRatio() gives, not a
-            // compile-time power that may round differently.
-            volatile float four = 4.0f;
-            std::array<float, numAllpassStages> r {};
-            for (int i = 0; i < numAllpassStages; ++i)
-                r[static_cast<std::size_t>(i)] = stageRatio(four, i);
-            return r;
-        }();
-        return ratios;
+        return usualStages().ratios;
     }
 
     void setLowPassCoefficients(const LowPassCoefficients& c) noexcept
     {
-        setGain(ladder, c.g);
-        setGain(diode, c.g);
+        setGain(ladder, c);
+        setGain(diode, c);
         diode.highPassCoefficient = c.highPassCoefficient;
-        setGain(state, c.g);
+        setGain(state, c);
     }
 
     void setPhaseCoefficients(const PhaseCoefficients& c) noexcept
@@ -196,7 +180,7 @@ struct VoiceFilter
     void setCutoff(float cutoffHz) noexcept
     {
         const LowPassCoefficients atLadderRate = lowPassCoefficients(cutoffHz, ladder.sampleRate);
-        setGain(ladder, atLadderRate.g);
+        setGain(ladder, atLadderRate);
 
         // The models normally share one rate; the same rate gives bit-identical
         // coefficients, so they are computed once.
@@ -204,11 +188,11 @@ struct VoiceFilter
         const LowPassCoefficients atDiodeRate = sameRate(diode.sampleRate, ladder.sampleRate)
                                                     ? atLadderRate
                                                     : lowPassCoefficients(cutoffHz, diode.sampleRate);
-        setGain(diode, atDiodeRate.g);
+        setGain(diode, atDiodeRate);
         diode.highPassCoefficient = atDiodeRate.highPassCoefficient;
 
-        setGain(state, sameRate(state.sampleRate, ladder.sampleRate) ? atLadderRate.g
-                                                                     : lowPassCoefficients(cutoffHz, state.sampleRate).g);
+        setGain(state, sameRate(state.sampleRate, ladder.sampleRate) ? atLadderRate
+                                                                     : lowPassCoefficients(cutoffHz, state.sampleRate));
 
         setPhaseCoefficients(phaseCoefficients(cutoffHz, phase.sampleRate));
     }
@@ -280,6 +264,52 @@ struct VoiceFilter
 private:
     static bool isLowPassModel(int m) noexcept { return m >= 0 && m <= 2; }
 
+    // Six per-stage values as the lanes of two four-lane vectors (the last two lanes repeat stage 0).
+    struct StageLanes
+    {
+        Lanes4 low {}, high {};
+    };
+
+    static StageLanes stageLanes(const std::array<float, numAllpassStages>& v) noexcept
+    {
+        StageLanes s;
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            s.low[i] = v[i];
+            s.high[i] = v[i + 4 < v.size() ? i + 4 : 0];
+        }
+        return s;
+    }
+
+    static std::array<float, numAllpassStages> stageRatios(float span) noexcept
+    {
+        std::array<float, numAllpassStages> r {};
+        for (int i = 0; i < numAllpassStages; ++i)
+            r[static_cast<std::size_t>(i)] = stageRatio(span, i);
+        return r;
+    }
+
+    struct UsualStages
+    {
+        std::array<float, numAllpassStages> ratios;
+        StageLanes lanes;
+    };
+
+    // The stage ratios for a span of 4, built on first use (the engine does so before the audio
+    // thread runs).
+    static const UsualStages& usualStages() noexcept
+    {
+        static const UsualStages stages = []() noexcept
+        {
+            // Read at run time, so that the table holds what stageRatio() gives, not a
+            // compile-time power that may round differently.
+            volatile float four = 4.0f;
+            const auto r = stageRatios(four);
+            return UsualStages { r, stageLanes(r) };
+        }();
+        return stages;
+    }
+
     // The rare case out of line, so that the usual one stays small enough to inline.
     [[gnu::noinline]] float processCrossfading(float x) noexcept
     {
@@ -292,11 +322,11 @@ private:
     }
 
     template <typename Model>
-    static void setGain(Model& m, float g) noexcept
+    static void setGain(Model& m, const LowPassCoefficients& c) noexcept
     {
-        m.g = g;
-        m.stageGain = g / (1.0f + g);
-        m.estimateScale = 1.0f / (1.0f + g);
+        m.g = c.g;
+        m.stageGain = c.stageGain;
+        m.estimateScale = c.estimateScale;
     }
 
     // Bit test, so it holds under -ffinite-math-only as well.
@@ -310,6 +340,24 @@ private:
     {
         const float upper = 0.45f * fs;
         return f > upper ? upper : (f > 20.0f ? f : 20.0f);
+    }
+
+    // The stage frequencies' clamp, lane by lane: up to 20 Hz, then down to 0.45·fs (so at rates
+    // below 44.4 Hz, where that range is empty, the top wins). T is float or Lanes4.
+    template <typename T>
+    static T clampStageFrequencies(T f, float fs) noexcept
+    {
+        const T upper = T {} + 0.45f * fs;
+        const T bottom = T {} + 20.0f;
+        const T above = f > bottom ? f : bottom;
+        return above < upper ? above : upper;
+    }
+
+    static PlainLanes4 clampStageFrequencies(PlainLanes4 f, float fs) noexcept
+    {
+        for (auto& lane : f.lane)
+            lane = clampStageFrequencies<float>(lane, fs);
+        return f;
     }
 
     // Whether the saturated feedback of a state S reaches the output at feedback amount k: without
@@ -365,13 +413,23 @@ private:
         phase.allpassStates.fill(0.0f);
     }
 
+    // Without resonance (k exactly 0) the input of the ladder and the diode is x itself, and
+    // the state estimate is left out: it would only carry a state that is not a number to the
+    // output's check, and such a state reaches the output through the stages as well. Any other
+    // k takes the saturated feedback (for a k that is not a number the input is NaN either way).
+    static bool withoutFeedback(float k) noexcept { return std::equal_to<float>()(k, 0.0f); }
+
     float processLadder(float x) noexcept
     {
         LowPassModel& m = ladder;
         const float G = m.stageGain;
-        const float S = stateEstimate(m, G);
-        const float fb = feedbackCounts(m.k, S) ? inlinemath::tanh(S) : 0.0f;
-        const float y = runStages(m, (1.0f + 0.5f * m.k) * x - m.k * fb, G);
+        float v = x;
+        if (! withoutFeedback(m.k))
+        {
+            const float S = stateEstimate(m, G);
+            v = (1.0f + 0.5f * m.k) * x - m.k * inlinemath::tanh(S);
+        }
+        const float y = runStages(m, v, G);
         if (isFinite(y))
             return y;
         clearLowPass(m);
@@ -382,9 +440,14 @@ private:
     {
         DiodeModel& m = diode;
         const float G = m.stageGain;
-        const float S = stateEstimate(m, G);
-        const float fb = ! feedbackCounts(m.k, S) ? 0.0f : (S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f));
-        const float y4 = runStages(m, x - m.k * fb, G);
+        float v = x;
+        if (! withoutFeedback(m.k))
+        {
+            const float S = stateEstimate(m, G);
+            const float fb = S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f);
+            v = x - m.k * fb;
+        }
+        const float y4 = runStages(m, v, G);
         m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
         const float y = 0.95f * (y4 - 0.6f * m.highPassState);
         if (isFinite(y))

@@ -125,6 +125,16 @@ INSTANTIATE_TEST_SUITE_P(Gains, DriveInputGain,
                                            InputGainCase { 36.0f, gainAt24Db },
                                            InputGainCase { std::numeric_limits<float>::quiet_NaN(), 1.0f }));
 
+// The top of the range is a stored constant: it must be the computed gain to the bit, or the
+// gain would step between 23.99 and 24 dB.
+TEST(DriveInputGain, TopOfRangeIsTheComputedGainExactly)
+{
+    const float computed = inlinemath::dbToGain(DriveStage::maxDriveDb);
+    for (float db : { 24.0f, 24.5f, 100.0f, std::numeric_limits<float>::infinity() })
+        EXPECT_EQ(DriveStage::inputGainForDrive(db), computed) << db << " dB";
+    EXPECT_LT(DriveStage::inputGainForDrive(std::nextafter(24.0f, 0.0f)), computed);
+}
+
 struct MakeupCase
 {
     std::string name;

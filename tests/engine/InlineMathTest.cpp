@@ -49,6 +49,7 @@ TEST_P (InlineMathAccuracy, WithinBoundOverTheRange)
 constexpr double ulp = 1.0 / 8388608.0; // 2^-23
 
 float tanOfPrewarp(float x) { return inlinemath::tan(x); }
+float tanOfQuarterRange(float x) { return inlinemath::tanQuarterRange(x); }
 float expOf(float x) { return inlinemath::exp(x); }
 float tanhOf(float x) { return inlinemath::tanh(x); }
 float sinOf(float x) { return inlinemath::sin(x); }
@@ -62,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         // the filters' prewarped cutoffs: π·f/fs for f from 10 Hz to 0.45·fs
         AccuracyCase { "TanOfCutoffs", tanOfPrewarp, [] (double x) { return std::tan(x); }, 1.0e-4f, 1.4137167f, 0.0, 3.0 * ulp },
+        // the phase filter's allpass coefficients: π/4 − π·f/fs for f from 0 to 0.45·fs
+        AccuracyCase { "TanOfAllpassAngles", tanOfQuarterRange, [] (double x) { return std::tan(x); }, -0.62831855f, 0.78539819f, 0.0, 3.0 * ulp },
         // the diode's Newton steps (clamped to ±30) and the tanh's own range
         AccuracyCase { "ExpOfDiode", expOf, [] (double x) { return std::exp(x); }, -30.0f, 30.0f, 0.0, 2.0 * ulp },
         AccuracyCase { "ExpOfTanh", expOf, [] (double x) { return std::exp(x); }, 0.0f, 18.0f, 0.0, 2.0 * ulp },
@@ -106,7 +109,8 @@ TEST (InlineMath, TanhOfNotANumberIsNotANumber)
 }
 
 // Builds without vector types run the plain four-float record: it must give the vector lanes'
-// samples, operator by operator and through tan, over the range the filters feed it.
+// samples, operator by operator and through tan and tanQuarterRange, over the range the filters
+// feed them.
 TEST (InlineMath, PlainLanesGiveTheVectorLanesValues)
 {
     std::mt19937 rng (77);
@@ -120,8 +124,10 @@ TEST (InlineMath, PlainLanesGiveTheVectorLanesValues)
             px[i] = x[i] = angle (rng);
             py[i] = y[i] = any (rng);
         }
-        const Lanes4 v = (1.0f - inlinemath::tan (x)) / (1.0f + y) + 0.5f * x * y - x / 3.0f;
-        const PlainLanes4 pv = (1.0f - inlinemath::tan (px)) / (1.0f + py) + 0.5f * px * py - px / 3.0f;
+        const Lanes4 v = (1.0f - inlinemath::tan (x)) / (1.0f + y) + 0.5f * x * y - x / 3.0f
+                         + inlinemath::tanQuarterRange (0.75f - 0.5f * x);
+        const PlainLanes4 pv = (1.0f - inlinemath::tan (px)) / (1.0f + py) + 0.5f * px * py - px / 3.0f
+                               + inlinemath::tanQuarterRange (0.75f - 0.5f * px);
         for (std::size_t i = 0; i < 4; ++i)
             ASSERT_EQ (pv[i], v[i]) << "round " << round << " lane " << i;
     }

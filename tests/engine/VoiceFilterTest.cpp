@@ -158,6 +158,17 @@ TEST(FilterCoefficientsClamp, CutoffAboveTopMatchesTopExactly)
     EXPECT_EQ(low.phase.allpassCoefficients, bottom.phase.allpassCoefficients);
 }
 
+// Below 44.4 Hz the range 20 .. 0.45·fs is empty: every stage sits at the top, where the
+// coefficient is tan(π/4 − 0.45·π), rather than at 20 Hz above the Nyquist frequency.
+TEST(FilterCoefficientsRate, StagesSitAtTheTopWhenTheRateLeavesNoRange)
+{
+    VoiceFilter f;
+    f.prepare(40.0);
+    f.setCutoff(1000.0f);
+    for (float a : f.phase.allpassCoefficients)
+        EXPECT_NEAR(a, std::tan(pi / 4.0 - 0.45 * pi), 1e-6);
+}
+
 TEST(FilterCoefficientsRate, EachModelUsesItsOwnRate)
 {
     VoiceFilter f;
@@ -801,6 +812,7 @@ struct CorruptionCase
     std::string name;
     int model;
     void (*corrupt)(VoiceFilter&);
+    float resonance = 0.8f;
 };
 
 class FilterCorruptedState : public ::testing::TestWithParam<CorruptionCase>
@@ -810,7 +822,7 @@ class FilterCorruptedState : public ::testing::TestWithParam<CorruptionCase>
 TEST_P(FilterCorruptedState, IsClearedByNextSample)
 {
     const CorruptionCase& c = GetParam();
-    VoiceFilter f = preparedFilter(88200.0, 2000.0f, 0.8f, c.model);
+    VoiceFilter f = preparedFilter(88200.0, 2000.0f, c.resonance, c.model);
     for (int n = 0; n < 100; ++n)
         f.process(0.5f);
 
@@ -824,6 +836,12 @@ TEST_P(FilterCorruptedState, IsClearedByNextSample)
 INSTANTIATE_TEST_SUITE_P(
     States, FilterCorruptedState,
     ::testing::Values(CorruptionCase { "LadderStage", ladder, [](VoiceFilter& f) { f.ladder.s3 = nan; } },
+                      // without resonance the state estimate is skipped: the stages must still carry it out
+                      CorruptionCase { "LadderFirstStageWithoutResonance", ladder, [](VoiceFilter& f) { f.ladder.s1 = nan; }, 0.0f },
+                      CorruptionCase { "LadderLastStageWithoutResonance", ladder, [](VoiceFilter& f) { f.ladder.s4 = -inf; }, 0.0f },
+                      CorruptionCase { "DiodeStageWithoutResonance", diode, [](VoiceFilter& f) { f.diode.s2 = inf; }, 0.0f },
+                      CorruptionCase { "DiodeOppositeInfinitiesWithoutResonance", diode,
+                                       [](VoiceFilter& f) { f.diode.s1 = inf; f.diode.s3 = -inf; }, 0.0f },
                       CorruptionCase { "DiodeHighPass", diode, [](VoiceFilter& f) { f.diode.highPassState = inf; } },
                       CorruptionCase { "StateLastStage", stateVariant, [](VoiceFilter& f) { f.state.s4 = nan; } },
                       CorruptionCase { "PhaseAllpass", phaser, [](VoiceFilter& f) { f.phase.allpassStates[2] = nan; } },
