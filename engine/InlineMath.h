@@ -81,37 +81,6 @@ inline float tanh(float x) noexcept
     return std::copysign(t, x);
 }
 
-// tan(x) for x in 0 .. 1.5 (single precision, within 2 ulp): the series for |x| <= π/4 and
-// 1 / tan(π/2 − x) above. T is float or Lanes4 (engine/Lanes.h), lane by lane the same
-// arithmetic; the plain four-float record has its own overload below.
-template <typename T>
-inline T tan(T x) noexcept
-{
-    constexpr float quarterPi = std::numbers::pi_v<float> / 4.0f;
-    constexpr float halfPiHi = 1.57079637050628662f;   // π/2 rounded up to single precision
-    constexpr float halfPiLo = -4.37113900018624283e-8f; // what that rounding added
-    const auto reflect = x > quarterPi;
-    // For x in π/4 .. π/2 the difference halfPiHi − x is exact.
-    const T r = reflect ? (halfPiHi - x) + halfPiLo : x;
-    const T z = r * r;
-    T p = 9.38540185543e-3f * z + 3.11992232697e-3f;
-    p = p * z + 2.44301354525e-2f;
-    p = p * z + 5.34112807005e-2f;
-    p = p * z + 1.33387994085e-1f;
-    p = p * z + 3.33331568548e-1f;
-    const T t = p * z * r + r;
-    const T inverse = 1.0f / t;
-    return reflect ? inverse : t;
-}
-
-// tan lane by lane for the plain four-float record (where the compiler has no vector types).
-inline PlainLanes4 tan(PlainLanes4 x) noexcept
-{
-    for (auto& lane : x.lane)
-        lane = inlinemath::tan(lane);
-    return x;
-}
-
 // tan(x) for |x| <= π/4 (single precision, within 2 ulp): tan's series alone, without its
 // reflection and its division. T is float or Lanes4, lane by lane the same arithmetic.
 template <typename T>
@@ -124,6 +93,31 @@ inline T tanQuarterRange(T x) noexcept
     p = p * z + 1.33387994085e-1f;
     p = p * z + 3.33331568548e-1f;
     return p * z * x + x;
+}
+
+// tan(x) for x in 0 .. 1.5 (single precision, within 2 ulp): the series for |x| <= π/4 and
+// 1 / tan(π/2 − x) above. T is float or Lanes4 (engine/Lanes.h), lane by lane the same
+// arithmetic; the plain four-float record has its own overload below.
+template <typename T>
+inline T tan(T x) noexcept
+{
+    constexpr float quarterPi = std::numbers::pi_v<float> / 4.0f;
+    constexpr float halfPiHi = 1.57079637050628662f;   // π/2 rounded up to single precision
+    constexpr float halfPiLo = -4.37113900018624283e-8f; // what that rounding added
+    const auto reflect = x > quarterPi;
+    // For x in π/4 .. π/2 the difference halfPiHi − x is exact.
+    const T r = reflect ? (halfPiHi - x) + halfPiLo : x;
+    const T t = tanQuarterRange(r);
+    const T inverse = 1.0f / t;
+    return reflect ? inverse : t;
+}
+
+// tan lane by lane for the plain four-float record (where the compiler has no vector types).
+inline PlainLanes4 tan(PlainLanes4 x) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = inlinemath::tan(lane);
+    return x;
 }
 
 inline PlainLanes4 tanQuarterRange(PlainLanes4 x) noexcept

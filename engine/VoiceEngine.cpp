@@ -967,9 +967,10 @@ bool VoiceEngine::chainSettingsMoveOnlyByControls() const noexcept
 }
 
 // A block whose controls move, in stretches: the control stage of every sample of the stretch
-// first (it reads nothing the oscillators or the chain write), then the oscillators, each
-// taking its controls sample by sample, then mix, then drive and filter with each sample's
-// controls. Each object sees the same sequence of controls and inputs as sample by sample.
+// first (with no fade running it reads nothing the oscillators or the chain write), then the
+// oscillators, each taking its controls sample by sample, then mix, then drive and filter with
+// each sample's controls. Each object sees the same sequence of controls and inputs as sample
+// by sample.
 void VoiceEngine::renderMovingSamples (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept
 {
     auto& controls = stretch.controls;
@@ -998,6 +999,19 @@ void VoiceEngine::renderMovingSamples (const BlockSettings& block, int length, f
 
 // Drive and filter over the stretch's oversampled samples left for later, each base-rate
 // sample's two steps with the controls the control stage worked out for it.
+// One oversampled step of the samples left for later through drive and filter, both sides.
+void VoiceEngine::runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept
+{
+    const float outputGain = settings.driveOutputGain, driveWet = settings.driveWet, filterWet = settings.filterWet;
+    const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
+                               outputGain, driveWet, filterWet);
+    const float yR = chain.mirrored ? yL
+                                    : runChain (pair.driveRight, pair.filterRight, drivePosition,
+                                                chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
+    chain.left[i] += yL;
+    chain.right[i] += yR;
+}
+
 void VoiceEngine::runMovingChain (int samples) noexcept
 {
     auto& pair = stagePairs[0];
@@ -1005,17 +1019,8 @@ void VoiceEngine::runMovingChain (int samples) noexcept
     {
         const auto& c = stretch.controls[(size_t) j];
         giveChainControls (c.chain);
-        const float outputGain = c.step.driveOutputGain, driveWet = c.step.driveWet, filterWet = c.step.filterWet;
         for (int i = chain.from + 2 * j; i < chain.from + 2 * j + 2; ++i)
-        {
-            const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
-                                       outputGain, driveWet, filterWet);
-            const float yR = chain.mirrored ? yL
-                                            : runChain (pair.driveRight, pair.filterRight, drivePosition,
-                                                        chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
-            chain.left[i] += yL;
-            chain.right[i] += yR;
-        }
+            runChainStep (pair, i, c.step);
     }
     chain.from += 2 * samples;
     jassert (chain.from == chain.to);
@@ -1086,18 +1091,8 @@ int VoiceEngine::samplesWhileActive (int numSamples) const noexcept
 void VoiceEngine::runDeferredChain() noexcept
 {
     auto& pair = stagePairs[0];
-    const float outputGain = chain.settings.driveOutputGain, driveWet = chain.settings.driveWet,
-                filterWet = chain.settings.filterWet;
     for (int i = chain.from; i < chain.to; ++i)
-    {
-        const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
-                                   outputGain, driveWet, filterWet);
-        const float yR = chain.mirrored ? yL
-                                        : runChain (pair.driveRight, pair.filterRight, drivePosition,
-                                                    chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
-        chain.left[i] += yL;
-        chain.right[i] += yR;
-    }
+        runChainStep (pair, i, chain.settings);
     chain.from = chain.to;
 }
 

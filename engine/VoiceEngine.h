@@ -364,7 +364,8 @@ private:
     // modulation, the oscillators', drive's and filter's settings, the amplitude and the noise)
     // and two oversampled steps (the oscillators, then mix and chain); then down from the doubled
     // rate and into the host buffer. In a steady block the oscillators run a stretch of steps
-    // ahead of the control stage and the mix.
+    // ahead of the control stage and the mix; in a moving one the control stage runs a stretch
+    // ahead of the oscillators, the mix and the chain.
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     BlockSettings beginBlock() noexcept;
     // What the control stage works out for one base-rate sample: the oscillators' controls, the
@@ -448,6 +449,7 @@ private:
     void renderMovingSamples (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept;
     bool chainSettingsMoveOnlyByControls() const noexcept;
     void runMovingChain (int samples) noexcept;
+    void runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept;
     template <bool moving>
     static void renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
                                    const SampleControls* controls, int side, float* out1, float* out2,
@@ -509,7 +511,8 @@ private:
     // later: each writes its chain input here and the part after the chain into the oversampled
     // buffer, and the chain then runs over the whole stretch in one tight loop (before anything
     // moves its settings: the cutoff, the end of the block), where the filters' serial arithmetic
-    // of several samples overlaps. The samples are those of running it step by step.
+    // of several samples overlaps. A moving block does the same per stretch, handing the chain
+    // each sample's controls as it goes. The samples are those of running it step by step.
     struct DeferredChain
     {
         bool deferring = false;
