@@ -45,85 +45,45 @@ struct NoiseSource
     // still advances the generator.
     float next() noexcept
     {
-        switch (colour)
-        {
-            case 0:  return nextOf<0>();
-            case 1:  return nextOf<1>();
-            case 2:  return nextOf<2>();
-            default: return nextOf<-1>();
-        }
-    }
-
-    // The draws of `samples` base-rate samples of the voice, in the order it takes them: per
-    // sample one for after the chain (into afterChain[j]), then one for each of its two
-    // oversampled steps (into intoMix[2j] and intoMix[2j + 1]). The values and the state left
-    // behind are those of as many next() calls in that order.
-    void fillBlock (float* afterChain, float* intoMix, int samples) noexcept
-    {
-        switch (colour)
-        {
-            case 0:  fillWith<0> (afterChain, intoMix, samples); break;
-            case 1:  fillWith<1> (afterChain, intoMix, samples); break;
-            case 2:  fillWith<2> (afterChain, intoMix, samples); break;
-            default: fillWith<-1> (afterChain, intoMix, samples); break;
-        }
-    }
-
-private:
-    template <int c>
-    float nextOf() noexcept
-    {
         const float w = nextWhite();
 
-        if constexpr (c == 0) // white
+        switch (colour)
         {
-            return w;
-        }
-        else if constexpr (c == 1) // pink
-        {
-            float* b = pink;
-            b[0] = 0.99886f * b[0] + 0.0555179f * w;
-            b[1] = 0.99332f * b[1] + 0.0750759f * w;
-            b[2] = 0.969f * b[2] + 0.153852f * w;
-            b[3] = 0.8665f * b[3] + 0.3104856f * w;
-            b[4] = 0.55f * b[4] + 0.5329522f * w;
-            b[5] = -0.7616f * b[5] - 0.016898f * w;
-            const float out = 0.11f * (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w);
-            b[6] = 0.115926f * w;
-            return out;
-        }
-        else if constexpr (c == 2) // brown
-        {
-            brown = brown + (w - brown) * brownCoefficient + 0.02f * w;
-            if (brown > 1.0f)
-            {
-                brown = 1.0f;
-                return 3.5f;
-            }
-            if (brown < -1.0f)
-            {
-                brown = -1.0f;
-                return -3.5f;
-            }
-            return 3.5f * brown;
-        }
-        else
-        {
-            return 0.0f;
-        }
-    }
+            case 0: // white
+                return w;
 
-    // On a local copy, so that the state stays in registers while the outputs are written.
-    template <int c>
-    void fillWith (float* __restrict afterChain, float* __restrict intoMix, int samples) noexcept
-    {
-        NoiseSource local = *this;
-        for (int j = 0; j < samples; ++j)
-        {
-            afterChain[j] = local.nextOf<c>();
-            intoMix[2 * j] = local.nextOf<c>();
-            intoMix[2 * j + 1] = local.nextOf<c>();
+            case 1: // pink
+            {
+                float* b = pink;
+                b[0] = 0.99886f * b[0] + 0.0555179f * w;
+                b[1] = 0.99332f * b[1] + 0.0750759f * w;
+                b[2] = 0.969f * b[2] + 0.153852f * w;
+                b[3] = 0.8665f * b[3] + 0.3104856f * w;
+                b[4] = 0.55f * b[4] + 0.5329522f * w;
+                b[5] = -0.7616f * b[5] - 0.016898f * w;
+                const float out = 0.11f * (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w);
+                b[6] = 0.115926f * w;
+                return out;
+            }
+
+            case 2: // brown
+            {
+                brown = brown + (w - brown) * brownCoefficient + 0.02f * w;
+                if (brown > 1.0f)
+                {
+                    brown = 1.0f;
+                    return 3.5f;
+                }
+                if (brown < -1.0f)
+                {
+                    brown = -1.0f;
+                    return -3.5f;
+                }
+                return 3.5f * brown;
+            }
+
+            default:
+                return 0.0f;
         }
-        *this = local;
     }
 };

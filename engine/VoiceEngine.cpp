@@ -237,10 +237,9 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     downsampler.prepare();
 
     ampGains.resize ((size_t) capacity);
+    postNoiseGains.resize ((size_t) capacity);
     postNoiseLeft.resize ((size_t) capacity);
     postNoiseRight.resize ((size_t) capacity);
-    preNoiseLeft.resize (2 * (size_t) capacity);
-    preNoiseRight.resize (2 * (size_t) capacity);
     chainInputLeft.resize (2 * (size_t) capacity);
     chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
@@ -804,9 +803,15 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
     const float subL = osc.subLeft * settings.levelSub;
     const float subR = mirrored ? subL : osc.subRight * settings.levelSub;
 
-    // Both generators drew, whether or not their noise is heard.
-    const float noiseL = preNoiseLeft[(size_t) index];
-    const float noiseR = preNoiseRight[(size_t) index];
+    // Both generators draw, whether or not their noise is heard: at a sample's first step its
+    // noise for after the chain (scaled on the way out), then at each step the noise into the mix.
+    if ((index & 1) == 0)
+    {
+        postNoiseLeft[(size_t) index / 2] = noiseLeft.next();
+        postNoiseRight[(size_t) index / 2] = noiseRight.next();
+    }
+    const float noiseL = noiseLeft.next();
+    const float noiseR = noiseRight.next();
 
     const float mixL = mixBlockerLeft.process (noiseL * settings.preNoise
                                                + (settings.ring ? (o1L * settings.level1) * (o2L * settings.level2)
@@ -910,9 +915,6 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
     const int rendered = samplesWhileActive (numSamples);
 
-    // The noise of those samples, drawn ahead in the order the samples take it.
-    noiseLeft.fillBlock (postNoiseLeft.data(), preNoiseLeft.data(), rendered);
-    noiseRight.fillBlock (postNoiseRight.data(), preNoiseRight.data(), rendered);
 
     StepSettings step {};
     if (block.steady)
@@ -997,8 +999,6 @@ void VoiceEngine::renderMovingSamples (const BlockSettings& block, int length, f
     }
 }
 
-// Drive and filter over the stretch's oversampled samples left for later, each base-rate
-// sample's two steps with the controls the control stage worked out for it.
 // One oversampled step of the samples left for later through drive and filter, both sides.
 void VoiceEngine::runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept
 {
@@ -1012,7 +1012,10 @@ void VoiceEngine::runChainStep (StagePair& pair, int i, const StepSettings& sett
     chain.right[i] += yR;
 }
 
-void VoiceEngine::runMovingChain (int samples) noexcept
+// Drive and filter over the stretch's oversampled samples left for later, each base-rate
+// sample's two steps with the controls the control stage worked out for it. Flattened, as the
+// oscillators' stretch is, so that the stages' steps sit in the loop.
+[[gnu::flatten]] void VoiceEngine::runMovingChain (int samples) noexcept
 {
     auto& pair = stagePairs[0];
     for (int j = 0; j < samples; ++j)
@@ -1087,8 +1090,8 @@ int VoiceEngine::samplesWhileActive (int numSamples) const noexcept
 }
 
 // Drive and filter over the oversampled samples left for later, with the settings they were
-// made with (those of the first pair: a steady block has no drive-position fade).
-void VoiceEngine::runDeferredChain() noexcept
+// made with (those of the first pair: a steady block has no drive-position fade). Flattened.
+[[gnu::flatten]] void VoiceEngine::runDeferredChain() noexcept
 {
     auto& pair = stagePairs[0];
     for (int i = chain.from; i < chain.to; ++i)
@@ -1269,13 +1272,12 @@ void VoiceEngine::steadyControlStep (const StepSettings& step, int j) noexcept
     writeSampleGains (step, j);
 }
 
-// The amplitude and the post-chain noise of one base-rate sample.
+// The amplitude and the post-chain noise gain of one base-rate sample.
 void VoiceEngine::writeSampleGains (const StepSettings& step, int j) noexcept
 {
     const float ampEnv = ampEnvelope.getNextSample();
     ampGains[(size_t) j] = step.outputGain * ampEnv * modulation.ampFactor;
-    postNoiseLeft[(size_t) j] *= step.postNoise;
-    postNoiseRight[(size_t) j] *= step.postNoise;
+    postNoiseGains[(size_t) j] = step.postNoise;
 }
 
 // The sources of one base-rate sample, one step forward.
@@ -1533,8 +1535,9 @@ void VoiceEngine::writeOutput (juce::AudioBuffer<float>& buffer, int startSample
             --declickCounter;
         }
 
-        const float left = outputBlockerLeft.process ((postNoiseLeft[(size_t) j] + workLeft[j]) * a);
-        const float right = outputBlockerRight.process ((postNoiseRight[(size_t) j] + workRight[j]) * a);
+        const float postGain = postNoiseGains[(size_t) j];
+        const float left = outputBlockerLeft.process ((postNoiseLeft[(size_t) j] * postGain + workLeft[j]) * a);
+        const float right = outputBlockerRight.process ((postNoiseRight[(size_t) j] * postGain + workRight[j]) * a);
 
         if (stereo)
         {

@@ -256,10 +256,9 @@ struct VoiceEngine
     std::array<EnvelopeControl, 8> envelopeControls;
 
     juce::AudioBuffer<float> workBuffer;
-    // Per base-rate sample: the amplitude and the noise after the chain (drawn ahead, then
-    // scaled by the control stage); per oversampled step: the noise into the mix.
-    std::vector<float> ampGains, postNoiseLeft, postNoiseRight;
-    std::vector<float> preNoiseLeft, preNoiseRight;
+    // Per base-rate sample: the amplitude, the gain of the noise after the chain (from the
+    // control stage) and that noise (drawn at the sample's first oversampled step).
+    std::vector<float> ampGains, postNoiseGains, postNoiseLeft, postNoiseRight;
 
     //==============================================================================
     float raw (Param p) const noexcept { return readers[(size_t) p].read(); }
