@@ -451,8 +451,8 @@ private:
     void runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept;
     template <bool moving>
     static void renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
-                                   const SampleControls* controls, int side, float* out1, float* out2,
-                                   float* outSub, int samples) noexcept;
+                                   const SampleControls* controls, int side, float* __restrict out1,
+                                   float* __restrict out2, float* __restrict outSub, int samples) noexcept;
     void renderOscillatorStretch (bool mirrored, int samples, const SampleControls* controls) noexcept;
     template <bool mirrored>
     OscillatorValues stretchValues (int i) const noexcept;
