@@ -893,7 +893,6 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
     right = afterChain * subR + yR;
 }
 
-
 void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const BlockSettings block = beginBlock();
@@ -904,7 +903,7 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     float* const upLeft = upsampled.getChannelPointer (0);
     float* const upRight = upsampled.getChannelPointer (1);
 
-    // A steady block leaves drive and filter for later (see DeferredChain).
+    // Steady and moving blocks leave drive and filter for later (see DeferredChain).
     chain.deferring = false;
     chain.mirrored = block.mirrored;
     chain.from = chain.to = 0;
@@ -914,7 +913,6 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     // The samples rendered: the call ends early at the sample where the amplitude envelope falls
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
     const int rendered = samplesWhileActive (numSamples);
-
 
     StepSettings step {};
     if (block.steady)
@@ -946,8 +944,7 @@ void VoiceEngine::renderSampleBySample (const BlockSettings& block, int length, 
     for (int j = 0; j < length; ++j)
     {
         const SampleControls controls = controlStep (block, j);
-        giveOscillatorControls (controls.oscillators);
-        giveChainControls (controls.chain);
+        giveControls (controls);
 
         for (int index = 2 * j; index < 2 * j + 2; ++index)
         {
@@ -1043,8 +1040,7 @@ void VoiceEngine::renderSteadySamples (const BlockSettings& block, int length, f
     else
     {
         const auto controls = controlStep (block, 0);
-        giveOscillatorControls (controls.oscillators);
-        giveChainControls (controls.chain);
+        giveControls (controls);
         step = controls.step;
     }
     chain.settings = step;
@@ -1495,6 +1491,12 @@ void VoiceEngine::giveFilterControls (const FilterControls& c) noexcept
             filter->setResonance (c.resonance);
         }
     }
+}
+
+void VoiceEngine::giveControls (const SampleControls& c) noexcept
+{
+    giveOscillatorControls (c.oscillators);
+    giveChainControls (c.chain);
 }
 
 void VoiceEngine::giveChainControls (const ChainControls& c) noexcept

@@ -416,6 +416,7 @@ private:
     void giveOscillatorControls (const OscillatorControls& c) noexcept;
     void giveFilterControls (const FilterControls& c) noexcept;
     void giveChainControls (const ChainControls& c) noexcept;
+    void giveControls (const SampleControls& c) noexcept;
     // The stage pairs that run: the second only while the drive position fades. The control
     // stage runs at every sample of a fading block before its oversampled steps, so the second
     // pair has its settings from the first sample of a fade on.
