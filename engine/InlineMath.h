@@ -16,30 +16,49 @@ namespace detail
 {
     // e^(n·ln 2 + r) for |r| <= ln 2 / 2 and n in -126 .. 127: e^r from its series (minimax
     // coefficients for e^r − 1 − r), 2^n put into the exponent.
-    inline float expOfReduced(std::int32_t n, float r) noexcept
+    // e^r, lane by lane when T is a lane type.
+    template <typename T>
+    inline T expSeries(T r) noexcept
     {
-        float p = 1.9875691500e-4f;
-        p = p * r + 1.3981999507e-3f;
+        T p = 1.9875691500e-4f * r + 1.3981999507e-3f;
         p = p * r + 8.3334519073e-3f;
         p = p * r + 4.1665795894e-2f;
         p = p * r + 1.6666665459e-1f;
         p = p * r + 5.0000001201e-1f;
-        const float er = (p * r * r + r) + 1.0f;
-        return er * std::bit_cast<float>(static_cast<std::uint32_t>(n + 127) << 23u);
+        return (p * r * r + r) + 1.0f;
+    }
+
+    inline float expOfReduced(std::int32_t n, float r) noexcept
+    {
+        return expSeries(r) * std::bit_cast<float>(static_cast<std::uint32_t>(n + 127) << 23u);
     }
 
     inline std::int32_t roundToInt(float t) noexcept
     {
         return static_cast<std::int32_t>(t + std::copysign(0.5f, t));
     }
+
+    constexpr float log2e = 1.44269504088896341f;
+    constexpr float ln2Hi = 0.693359375f; // few bits, so that n·ln2Hi is exact
+    constexpr float ln2Lo = -2.12194440e-4f;
+
+    // tanh(x) for |x| < 0.625 by its series, lane by lane when T is a lane type.
+    template <typename T>
+    inline T tanhSeries(T x) noexcept
+    {
+        const T z = x * x;
+        T p = -5.70498872745e-3f * z + 2.06390887954e-2f;
+        p = p * z - 5.37397155531e-2f;
+        p = p * z + 1.33314422036e-1f;
+        p = p * z - 3.33332819422e-1f;
+        return p * z * x + x;
+    }
 } // namespace detail
 
 // e^x for x in -87 .. 88 (single precision, within 2 ulp).
 inline float exp(float x) noexcept
 {
-    constexpr float log2e = 1.44269504088896341f;
-    constexpr float ln2Hi = 0.693359375f; // few bits, so that n·ln2Hi is exact
-    constexpr float ln2Lo = -2.12194440e-4f;
+    using detail::log2e, detail::ln2Hi, detail::ln2Lo;
     const std::int32_t n = detail::roundToInt(x * log2e);
     const float nf = static_cast<float>(n);
     return detail::expOfReduced(n, (x - nf * ln2Hi) - nf * ln2Lo);
@@ -66,20 +85,49 @@ inline float tanh(float x) noexcept
 {
     const float a = std::abs(x);
     if (a < 0.625f)
-    {
-        const float z = x * x;
-        float p = -5.70498872745e-3f;
-        p = p * z + 2.06390887954e-2f;
-        p = p * z - 5.37397155531e-2f;
-        p = p * z + 1.33314422036e-1f;
-        p = p * z - 3.33332819422e-1f;
-        return p * z * x + x;
-    }
+        return detail::tanhSeries(x);
     if (! (a < 9.0f))
         return a >= 9.0f ? std::copysign(1.0f, x) : x; // x is NaN when a is neither < 9 nor >= 9
     const float t = 1.0f - 2.0f / (inlinemath::exp(2.0f * a) + 1.0f);
     return std::copysign(t, x);
 }
+
+// tanh lane by lane, each lane the value tanh gives for it.
+inline PlainStereoLanes tanh(PlainStereoLanes x) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = inlinemath::tanh(lane);
+    return x;
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+// Both of tanh's forms for every lane, each lane taking the one its size calls for, with the
+// same arithmetic as above (the rounding to a whole number truncates after adding ±1/2, as the
+// conversion there does).
+inline StereoLanes tanh(StereoLanes x) noexcept
+{
+    using Bits = lanes::StereoBits;
+    using Whole = std::int32_t __attribute__ ((vector_size (16)));
+    constexpr std::uint32_t signBit = 0x80000000u;
+    const Bits sign = std::bit_cast<Bits>(x) & signBit;
+    const StereoLanes a = std::bit_cast<StereoLanes>(std::bit_cast<Bits>(x) & ~signBit);
+    const auto withSign = [sign](StereoLanes v) noexcept { return std::bit_cast<StereoLanes>((std::bit_cast<Bits>(v) & ~signBit) | sign); };
+
+    // exp(2a) as exp() works it out.
+    using detail::log2e, detail::ln2Hi, detail::ln2Lo;
+    const StereoLanes twiceA = 2.0f * a;
+    const StereoLanes t = twiceA * log2e;
+    const StereoLanes half = std::bit_cast<StereoLanes>(std::bit_cast<Bits>(StereoLanes {} + 0.5f) | (std::bit_cast<Bits>(t) & signBit));
+    const Whole n = __builtin_convertvector(t + half, Whole);
+    const StereoLanes nf = __builtin_convertvector(n, StereoLanes);
+    const StereoLanes r = (twiceA - nf * ln2Hi) - nf * ln2Lo;
+    const StereoLanes e = detail::expSeries(r) * std::bit_cast<StereoLanes>((std::bit_cast<Bits>(n) + 127u) << 23u);
+
+    const StereoLanes large = withSign(1.0f - 2.0f / (e + 1.0f));
+    const StereoLanes beyond = lanes::select(a >= 9.0f, withSign(StereoLanes {} + 1.0f), x);
+    return lanes::select(a < 0.625f, detail::tanhSeries(x), lanes::select(a < 9.0f, large, beyond));
+}
+#endif
 
 // tan(x) for |x| <= π/4 (single precision, within 2 ulp): tan's series alone, without its
 // reflection and its division. T is float or Lanes4, lane by lane the same arithmetic.

@@ -4,7 +4,10 @@
 // one SSE or NEON register; elsewhere (MSVC) a plain record of four floats with the same
 // operators. Either way every lane's arithmetic is a float's own, so both give the same samples.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 struct PlainLanes4
 {
@@ -39,3 +42,164 @@ using Lanes4 = float __attribute__ ((vector_size (16)));
 #else
 using Lanes4 = PlainLanes4;
 #endif
+
+//==============================================================================
+// The two sides of the voice (lane 0 left, 1 right) worked on lane by lane. Where the compiler has
+// vector types they are the low lanes of one four-float register (the upper two are idle and stay
+// at what they are given, 0 unless set); elsewhere a plain record of two floats with the same
+// operators. Comparisons give a mask that select() reads; either way every lane's arithmetic is a
+// float's own.
+
+struct PlainStereoMask
+{
+    bool lane[2];
+};
+
+struct PlainStereoLanes
+{
+    float lane[2];
+
+    float operator[] (std::size_t i) const noexcept { return lane[i]; }
+    float& operator[] (std::size_t i) noexcept { return lane[i]; }
+};
+
+namespace lanes_detail
+{
+template <typename Op>
+inline PlainStereoLanes each (PlainStereoLanes a, PlainStereoLanes b, Op op) noexcept
+{
+    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]) } };
+}
+
+template <typename Op>
+inline PlainStereoMask compare (PlainStereoLanes a, PlainStereoLanes b, Op op) noexcept
+{
+    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]) } };
+}
+
+inline PlainStereoLanes splatStereo (float x) noexcept { return { { x, x } }; }
+} // namespace lanes_detail
+
+inline PlainStereoLanes operator+ (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x + y; }); }
+inline PlainStereoLanes operator- (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x - y; }); }
+inline PlainStereoLanes operator* (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x * y; }); }
+inline PlainStereoLanes operator/ (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x / y; }); }
+inline PlainStereoLanes operator+ (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) + b; }
+inline PlainStereoLanes operator- (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) - b; }
+inline PlainStereoLanes operator* (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) * b; }
+inline PlainStereoLanes operator/ (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) / b; }
+inline PlainStereoLanes operator+ (PlainStereoLanes a, float b) noexcept { return a + lanes_detail::splatStereo (b); }
+inline PlainStereoLanes operator- (PlainStereoLanes a, float b) noexcept { return a - lanes_detail::splatStereo (b); }
+inline PlainStereoLanes operator* (PlainStereoLanes a, float b) noexcept { return a * lanes_detail::splatStereo (b); }
+inline PlainStereoLanes operator/ (PlainStereoLanes a, float b) noexcept { return a / lanes_detail::splatStereo (b); }
+inline PlainStereoMask operator< (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x < y; }); }
+inline PlainStereoMask operator>= (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x >= y; }); }
+
+#if defined(__GNUC__) || defined(__clang__)
+using StereoLanes = float __attribute__ ((vector_size (16)));
+#else
+using StereoLanes = PlainStereoLanes;
+#endif
+
+namespace lanes
+{
+// The lanes of a from where mask holds, of b elsewhere; for a plain float, a bool mask.
+inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
+
+inline PlainStereoLanes select (bool mask, PlainStereoLanes a, PlainStereoLanes b) noexcept { return mask ? a : b; }
+
+inline PlainStereoLanes select (PlainStereoMask mask, PlainStereoLanes a, PlainStereoLanes b) noexcept
+{
+    return { { mask.lane[0] ? a.lane[0] : b.lane[0], mask.lane[1] ? a.lane[1] : b.lane[1] } };
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+template <typename Mask>
+inline StereoLanes select (Mask mask, StereoLanes a, StereoLanes b) noexcept
+{
+    return mask ? a : b;
+}
+#endif
+
+// Every lane of x (or x itself) as the type T.
+template <typename T>
+inline T splat (float x) noexcept
+{
+    if constexpr (std::is_same_v<T, PlainStereoLanes>)
+        return lanes_detail::splatStereo (x);
+    else
+        return T {} + x;
+}
+
+// Lane i of x; for a plain float, x itself.
+template <typename T>
+inline float lane (const T& x, std::size_t i) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return x;
+    else
+        return x[i];
+}
+
+template <typename T>
+inline void setLane (T& x, std::size_t i, float v) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        x = v;
+    else
+        x[i] = v;
+}
+
+// Which lanes hold infinity or NaN: for a float, whether it does (a bit test, so that it holds under
+// -ffinite-math-only as well).
+inline bool notFinite (float v) noexcept
+{
+    return (std::bit_cast<std::uint32_t> (v) & 0x7f800000u) == 0x7f800000u;
+}
+
+inline PlainStereoMask notFinite (PlainStereoLanes v) noexcept
+{
+    return { { notFinite (v.lane[0]), notFinite (v.lane[1]) } };
+}
+
+// Which lanes hold NaN.
+inline bool notANumber (float v) noexcept
+{
+    return (std::bit_cast<std::uint32_t> (v) & 0x7fffffffu) > 0x7f800000u;
+}
+
+inline PlainStereoMask notANumber (PlainStereoLanes v) noexcept
+{
+    return { { notANumber (v.lane[0]), notANumber (v.lane[1]) } };
+}
+
+inline bool any (bool mask) noexcept { return mask; }
+inline bool any (PlainStereoMask mask) noexcept { return mask.lane[0] || mask.lane[1]; }
+
+#if defined(__GNUC__) || defined(__clang__)
+using StereoBits = std::uint32_t __attribute__ ((vector_size (16)));
+
+inline auto notFinite (StereoLanes v) noexcept
+{
+    return (std::bit_cast<StereoBits> (v) & 0x7f800000u) == 0x7f800000u;
+}
+
+inline auto notANumber (StereoLanes v) noexcept
+{
+    return (std::bit_cast<StereoBits> (v) & 0x7fffffffu) > 0x7f800000u;
+}
+
+template <typename Mask>
+inline bool any (Mask mask) noexcept
+{
+    return mask[0] != 0 || mask[1] != 0; // the sides' lanes; the idle ones are not read
+}
+#endif
+
+// x set to 0 in the lanes where mask holds.
+template <typename T, typename Mask>
+inline void zeroWhere (Mask mask, T& x) noexcept
+{
+    x = select (mask, splat<T> (0.0f), x);
+}
+} // namespace lanes

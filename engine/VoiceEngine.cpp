@@ -123,19 +123,26 @@ inline float driveStep (DriveStage& stage, float x, float outputGain, float wet)
     return x + (stage.process (x) * outputGain - x) * wet;
 }
 
-inline float filterStep (VoiceFilter& filter, float x, float wet) noexcept
+inline StereoLanes filterStep (StereoVoiceFilter& filter, StereoLanes x, float wet) noexcept
 {
     return x + (filter.process (x) - x) * wet;
 }
 
-// Drive then filter for position 0 ("pre filter"), filter then drive for any other.
-inline float runChain (DriveStage& stage, VoiceFilter& filter, int position, float x,
-                       float driveOutputGain, float driveWet, float filterWet) noexcept
+// Both sides (lane 0 left, 1 right) through drive then filter for position 0 ("pre filter"),
+// filter then drive for any other; the two sides' filters run as the lanes of one. Mirrored,
+// the right side is the left's: its drive does not run and its lane is not read.
+inline StereoLanes runChain (DriveStage& left, DriveStage& right, StereoVoiceFilter& filter, bool mirrored, int position,
+                        StereoLanes x, float driveOutputGain, float driveWet, float filterWet) noexcept
 {
+    const auto drive = [&] (StereoLanes v) noexcept
+    {
+        const float l = driveStep (left, v[0], driveOutputGain, driveWet);
+        return StereoLanes { l, mirrored ? l : driveStep (right, v[1], driveOutputGain, driveWet) };
+    };
     if (position == 0)
-        return filterStep (filter, driveStep (stage, x, driveOutputGain, driveWet), filterWet);
+        return filterStep (filter, drive (x), filterWet);
 
-    return driveStep (stage, filterStep (filter, x, filterWet), driveOutputGain, driveWet);
+    return drive (filterStep (filter, x, filterWet));
 }
 
 // The factor of a level modulation of m dB: exactly 1 for no modulation, silence at -90 dB.
@@ -197,8 +204,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     {
         pair.driveLeft.prepare (oversampledRate);
         pair.driveRight.prepare (oversampledRate);
-        pair.filterLeft.prepare (oversampledRate);
-        pair.filterRight.prepare (oversampledRate);
+        pair.filter.prepare (oversampledRate);
     }
     drivePositionLength = fadeLength;
     drivePositionCounter = 0;
@@ -468,15 +474,13 @@ void VoiceEngine::setStageModes (bool snap) noexcept
         {
             pair.driveLeft.snapMode (driveMode);
             pair.driveRight.snapMode (driveMode);
-            pair.filterLeft.snapModel (filterModel);
-            pair.filterRight.snapModel (filterModel);
+            pair.filter.snapModel (filterModel);
         }
         else
         {
             pair.driveLeft.changeMode (driveMode);
             pair.driveRight.changeMode (driveMode);
-            pair.filterLeft.changeModel (filterModel);
-            pair.filterRight.changeModel (filterModel);
+            pair.filter.changeModel (filterModel);
         }
     }
 
@@ -700,7 +704,7 @@ void VoiceEngine::copyLeftSideToRight() noexcept
     for (auto& pair : stagePairs)
     {
         pair.driveRight = pair.driveLeft;
-        pair.filterRight = pair.filterLeft;
+        pair.filter.copyLane (0, 1);
     }
 }
 
@@ -848,12 +852,12 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
 
     const float outputGain = settings.driveOutputGain, driveWet = settings.driveWet, filterWet = settings.filterWet;
 
-    float yL, yR;
+    const StereoLanes x { xL, xR };
+    StereoLanes y;
     if (drivePositionCounter < 1)
     {
         auto& pair = stagePairs[0];
-        yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, xL, outputGain, driveWet, filterWet);
-        yR = mirrored ? yL : runChain (pair.driveRight, pair.filterRight, drivePosition, xR, outputGain, driveWet, filterWet);
+        y = runChain (pair.driveLeft, pair.driveRight, pair.filter, mirrored, drivePosition, x, outputGain, driveWet, filterWet);
     }
     else
     {
@@ -862,23 +866,11 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
         auto& older = stagePairs[0];
         auto& newer = stagePairs[1];
         const auto fade = Crossfade::gains (c, drivePositionLength);
-        const float fadeIn = fade.incoming;
-        const float fadeOut = fade.outgoing;
-
-        const float oldL = runChain (older.driveLeft, older.filterLeft, previousDrivePosition, xL, outputGain, driveWet, filterWet);
-        const float newL = runChain (newer.driveLeft, newer.filterLeft, drivePosition, xL, outputGain, driveWet, filterWet);
-        yL = fadeIn * newL + fadeOut * oldL;
-
-        if constexpr (mirrored)
-        {
-            yR = yL;
-        }
-        else
-        {
-            const float oldR = runChain (older.driveRight, older.filterRight, previousDrivePosition, xR, outputGain, driveWet, filterWet);
-            const float newR = runChain (newer.driveRight, newer.filterRight, drivePosition, xR, outputGain, driveWet, filterWet);
-            yR = fadeIn * newR + fadeOut * oldR;
-        }
+        const StereoLanes oldY = runChain (older.driveLeft, older.driveRight, older.filter, mirrored, previousDrivePosition, x,
+                                      outputGain, driveWet, filterWet);
+        const StereoLanes newY = runChain (newer.driveLeft, newer.driveRight, newer.filter, mirrored, drivePosition, x,
+                                      outputGain, driveWet, filterWet);
+        y = fade.incoming * newY + fade.outgoing * oldY;
 
         drivePositionCounter = c - 1;
         if (c == 1)
@@ -889,8 +881,8 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
         }
     }
 
-    left = afterChain * subL + yL;
-    right = afterChain * subR + yR;
+    left = afterChain * subL + y[0];
+    right = afterChain * subR + (mirrored ? y[0] : y[1]);
 }
 
 void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -962,7 +954,7 @@ void VoiceEngine::renderSampleBySample (const BlockSettings& block, int length, 
 bool VoiceEngine::chainSettingsMoveOnlyByControls() const noexcept
 {
     const auto& pair = stagePairs[0];
-    return drivePositionCounter < 1 && pair.filterLeft.crossfadeCounter <= 0 && pair.filterRight.crossfadeCounter <= 0;
+    return drivePositionCounter < 1 && pair.filter.crossfadeCounter <= 0;
 }
 
 // A block whose controls move, in stretches: the control stage of every sample of the stretch
@@ -999,14 +991,11 @@ void VoiceEngine::renderMovingSamples (const BlockSettings& block, int length, f
 // One oversampled step of the samples left for later through drive and filter, both sides.
 void VoiceEngine::runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept
 {
-    const float outputGain = settings.driveOutputGain, driveWet = settings.driveWet, filterWet = settings.filterWet;
-    const float yL = runChain (pair.driveLeft, pair.filterLeft, drivePosition, chainInputLeft[(size_t) i],
-                               outputGain, driveWet, filterWet);
-    const float yR = chain.mirrored ? yL
-                                    : runChain (pair.driveRight, pair.filterRight, drivePosition,
-                                                chainInputRight[(size_t) i], outputGain, driveWet, filterWet);
-    chain.left[i] += yL;
-    chain.right[i] += yR;
+    const StereoLanes y = runChain (pair.driveLeft, pair.driveRight, pair.filter, chain.mirrored, drivePosition,
+                               StereoLanes { chainInputLeft[(size_t) i], chainInputRight[(size_t) i] },
+                               settings.driveOutputGain, settings.driveWet, settings.filterWet);
+    chain.left[i] += y[0];
+    chain.right[i] += chain.mirrored ? y[0] : y[1];
 }
 
 // Drive and filter over the stretch's oversampled samples left for later, each base-rate
@@ -1447,10 +1436,8 @@ VoiceEngine::FilterControls VoiceEngine::filterControls (float filterEnv) noexce
     auto& second = stagePairs[1];
 
     FilterControls c;
-    c.lowPass = first.filterLeft.needsLowPassCoefficients() || first.filterRight.needsLowPassCoefficients()
-                || (fading && (second.filterLeft.needsLowPassCoefficients() || second.filterRight.needsLowPassCoefficients()));
-    c.phase = first.filterLeft.needsPhaseCoefficients() || first.filterRight.needsPhaseCoefficients()
-              || (fading && (second.filterLeft.needsPhaseCoefficients() || second.filterRight.needsPhaseCoefficients()));
+    c.lowPass = first.filter.needsLowPassCoefficients() || (fading && second.filter.needsLowPassCoefficients());
+    c.phase = first.filter.needsPhaseCoefficients() || (fading && second.filter.needsPhaseCoefficients());
 
     if (c.lowPass)
     {
@@ -1481,15 +1468,12 @@ void VoiceEngine::giveFilterControls (const FilterControls& c) noexcept
 {
     for (int p = 0; p < pairsInUse(); ++p)
     {
-        auto& pair = stagePairs[(size_t) p];
-        for (auto* filter : { &pair.filterLeft, &pair.filterRight })
-        {
-            if (c.lowPass)
-                filter->setLowPassCoefficients (c.lowPassCoefficients);
-            if (c.phase)
-                filter->setPhaseCoefficients (c.phaseCoefficients);
-            filter->setResonance (c.resonance);
-        }
+        auto& filter = stagePairs[(size_t) p].filter;
+        if (c.lowPass)
+            filter.setLowPassCoefficients (c.lowPassCoefficients);
+        if (c.phase)
+            filter.setPhaseCoefficients (c.phaseCoefficients);
+        filter.setResonance (c.resonance);
     }
 }
 

@@ -191,7 +191,7 @@ struct VoiceEngine
     struct StagePair
     {
         DriveStage driveLeft, driveRight;
-        VoiceFilter filterLeft, filterRight;
+        StereoVoiceFilter filter; // lane 0 left, 1 right
     };
 
     //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "engine/Crossfade.h"
 #include "engine/InlineMath.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -26,43 +27,16 @@
 // sets once with lowPassCoefficients() / phaseCoefficients() (only those that
 // needsLowPassCoefficients() / needsPhaseCoefficients() ask for) and hand them
 // to each filter; the output is identical.
-struct VoiceFilter
+//
+// The state is of type T: a float for one side, or StereoLanes (engine/Lanes.h) for both sides of
+// the voice at once, lane by lane the same arithmetic as the float filter's (both sides share
+// model, cutoff and resonance). A lane whose output is not finite clears that lane alone.
+// The coefficients, shared by a filter of one side and one of both sides.
+struct VoiceFilterDesign
 {
     static constexpr int numAllpassStages = 6;
     static constexpr double defaultSampleRate = 44100.0;
     static constexpr float quarterPi = std::numbers::pi_v<float> / 4.0f;
-
-    struct LowPassModel
-    {
-        double sampleRate = defaultSampleRate;
-        float g = 0.0f;              // tan(π·fc/fs)
-        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
-        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
-        float k = 0.0f; // resonance feedback
-        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
-    };
-
-    struct DiodeModel
-    {
-        double sampleRate = defaultSampleRate;
-        float g = 0.0f;              // tan(π·fc/fs)
-        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
-        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
-        float k = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
-        float highPassState = 0.0f;
-        float highPassCoefficient = 0.0f; // one-pole at 30 Hz
-    };
-
-    struct PhaseModel
-    {
-        double sampleRate = defaultSampleRate;
-        float cutoff = 1000.0f; // Hz
-        float k = 0.0f;
-        float feedbackState = 0.0f;
-        std::array<float, numAllpassStages> allpassCoefficients {};
-        std::array<float, numAllpassStages> allpassStates {};
-    };
 
     struct LowPassCoefficients
     {
@@ -78,40 +52,6 @@ struct VoiceFilter
         std::array<float, numAllpassStages> allpass {};
     };
 
-    int model = 0;
-    int previousModel = 0;
-    LowPassModel ladder;
-    DiodeModel diode;
-    LowPassModel state;
-    PhaseModel phase;
-    int crossfadeLength = 1;
-    int crossfadeCounter = 0;
-
-    //==========================================================================
-    // sampleRate is the rate process() is called at (the engine's doubled
-    // rate); one that is not a positive finite number is taken as 44100 Hz.
-    // Clears every state and any running crossfade; keeps the coefficients
-    // until the next setCutoff().
-    void prepare(double sampleRate) noexcept
-    {
-        if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
-            sampleRate = defaultSampleRate;
-
-        ladder.sampleRate = sampleRate;
-        diode.sampleRate = sampleRate;
-        state.sampleRate = sampleRate;
-        phase.sampleRate = sampleRate;
-
-        clearLowPass(ladder);
-        clearDiode();
-        clearLowPass(state);
-        clearPhase();
-
-        crossfadeLength = Crossfade::lengthFor(sampleRate);
-        crossfadeCounter = 0;
-    }
-
-    //==========================================================================
     // Low-pass coefficients for a cutoff in Hz, clamped to 20 .. 0.45·fs.
     static LowPassCoefficients lowPassCoefficients(float cutoffHz, double sampleRate) noexcept
     {
@@ -162,6 +102,150 @@ struct VoiceFilter
         return usualStages().ratios;
     }
 
+private:
+    // Six per-stage values as the lanes of two four-lane vectors (the last two lanes repeat stage 0).
+    struct StageLanes
+    {
+        Lanes4 low {}, high {};
+    };
+
+    static StageLanes stageLanes(const std::array<float, numAllpassStages>& v) noexcept
+    {
+        StageLanes s;
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            s.low[i] = v[i];
+            s.high[i] = v[i + 4 < v.size() ? i + 4 : 0];
+        }
+        return s;
+    }
+
+    static std::array<float, numAllpassStages> stageRatios(float span) noexcept
+    {
+        std::array<float, numAllpassStages> r {};
+        for (int i = 0; i < numAllpassStages; ++i)
+            r[static_cast<std::size_t>(i)] = stageRatio(span, i);
+        return r;
+    }
+
+    struct UsualStages
+    {
+        std::array<float, numAllpassStages> ratios;
+        StageLanes lanes;
+    };
+
+    // The stage ratios for a span of 4, built on first use (the engine does so before the audio
+    // thread runs).
+    static const UsualStages& usualStages() noexcept
+    {
+        static const UsualStages stages = []() noexcept
+        {
+            // Read at run time, so that the table holds what stageRatio() gives, not a
+            // compile-time power that may round differently.
+            volatile float four = 4.0f;
+            const auto r = stageRatios(four);
+            return UsualStages { r, stageLanes(r) };
+        }();
+        return stages;
+    }
+
+    // Clamp written so that NaN lands on 20 Hz.
+    static float clampCutoff(float f, float fs) noexcept
+    {
+        const float upper = 0.45f * fs;
+        return f > upper ? upper : (f > 20.0f ? f : 20.0f);
+    }
+
+    // The stage frequencies' clamp, lane by lane: up to 20 Hz, then down to 0.45·fs (so at rates
+    // below 44.4 Hz, where that range is empty, the top wins). T is float or Lanes4.
+    template <typename T>
+    static T clampStageFrequencies(T f, float fs) noexcept
+    {
+        const T upper = T {} + 0.45f * fs;
+        const T bottom = T {} + 20.0f;
+        const T above = f > bottom ? f : bottom;
+        return above < upper ? above : upper;
+    }
+
+    static PlainLanes4 clampStageFrequencies(PlainLanes4 f, float fs) noexcept
+    {
+        for (auto& lane : f.lane)
+            lane = clampStageFrequencies<float>(lane, fs);
+        return f;
+    }
+
+};
+
+//==============================================================================
+template <typename T>
+struct BasicVoiceFilter : VoiceFilterDesign
+{
+    struct LowPassModel
+    {
+        double sampleRate = defaultSampleRate;
+        float g = 0.0f;              // tan(π·fc/fs)
+        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
+        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
+        float k = 0.0f; // resonance feedback
+        T s1 {}, s2 {}, s3 {}, s4 {};
+    };
+
+    struct DiodeModel
+    {
+        double sampleRate = defaultSampleRate;
+        float g = 0.0f;              // tan(π·fc/fs)
+        float stageGain = 0.0f;      // g/(1 + g), each one-pole's
+        float estimateScale = 1.0f;  // 1/(1 + g), the feedback estimate's
+        float k = 0.0f;
+        T s1 {}, s2 {}, s3 {}, s4 {};
+        T highPassState {};
+        float highPassCoefficient = 0.0f; // one-pole at 30 Hz
+    };
+
+    struct PhaseModel
+    {
+        double sampleRate = defaultSampleRate;
+        float cutoff = 1000.0f; // Hz
+        float k = 0.0f;
+        T feedbackState {};
+        std::array<float, numAllpassStages> allpassCoefficients {};
+        std::array<T, numAllpassStages> allpassStates {};
+    };
+
+    int model = 0;
+    int previousModel = 0;
+    LowPassModel ladder;
+    DiodeModel diode;
+    LowPassModel state;
+    PhaseModel phase;
+    int crossfadeLength = 1;
+    int crossfadeCounter = 0;
+
+    //==========================================================================
+    // sampleRate is the rate process() is called at (the engine's doubled
+    // rate); one that is not a positive finite number is taken as 44100 Hz.
+    // Clears every state and any running crossfade; keeps the coefficients
+    // until the next setCutoff().
+    void prepare(double sampleRate) noexcept
+    {
+        if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
+            sampleRate = defaultSampleRate;
+
+        ladder.sampleRate = sampleRate;
+        diode.sampleRate = sampleRate;
+        state.sampleRate = sampleRate;
+        phase.sampleRate = sampleRate;
+
+        clearLowPass(ladder, true);
+        clearDiode(true);
+        clearLowPass(state, true);
+        clearPhase(true);
+
+        crossfadeLength = Crossfade::lengthFor(sampleRate);
+        crossfadeCounter = 0;
+    }
+
+    //==========================================================================
     void setLowPassCoefficients(const LowPassCoefficients& c) noexcept
     {
         setGain(ladder, c);
@@ -239,7 +323,7 @@ struct VoiceFilter
     }
 
     //==========================================================================
-    float process(float x) noexcept
+    T process(T x) noexcept
     {
         if (crossfadeCounter <= 0)
             return processModel(model, x);
@@ -248,8 +332,8 @@ struct VoiceFilter
 
     // One sample through one model, advancing only that model's state. A model
     // whose output is not finite (non-finite input, corrupted state) clears
-    // its state and gives 0 for that sample.
-    [[gnu::always_inline]] float processModel(int which, float x) noexcept
+    // its state and gives 0 for that sample (lane by lane).
+    [[gnu::always_inline]] T processModel(int which, T x) noexcept
     {
         switch (which)
         {
@@ -261,61 +345,21 @@ struct VoiceFilter
         }
     }
 
+    // Every state's lane `from` copied into lane `to` (both sides of the voice playing alike).
+    void copyLane(std::size_t from, std::size_t to) noexcept
+    {
+        forEachState([from, to](T& s) noexcept { lanes::setLane(s, to, lanes::lane(s, from)); });
+    }
+
 private:
     static bool isLowPassModel(int m) noexcept { return m >= 0 && m <= 2; }
 
-    // Six per-stage values as the lanes of two four-lane vectors (the last two lanes repeat stage 0).
-    struct StageLanes
-    {
-        Lanes4 low {}, high {};
-    };
-
-    static StageLanes stageLanes(const std::array<float, numAllpassStages>& v) noexcept
-    {
-        StageLanes s;
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            s.low[i] = v[i];
-            s.high[i] = v[i + 4 < v.size() ? i + 4 : 0];
-        }
-        return s;
-    }
-
-    static std::array<float, numAllpassStages> stageRatios(float span) noexcept
-    {
-        std::array<float, numAllpassStages> r {};
-        for (int i = 0; i < numAllpassStages; ++i)
-            r[static_cast<std::size_t>(i)] = stageRatio(span, i);
-        return r;
-    }
-
-    struct UsualStages
-    {
-        std::array<float, numAllpassStages> ratios;
-        StageLanes lanes;
-    };
-
-    // The stage ratios for a span of 4, built on first use (the engine does so before the audio
-    // thread runs).
-    static const UsualStages& usualStages() noexcept
-    {
-        static const UsualStages stages = []() noexcept
-        {
-            // Read at run time, so that the table holds what stageRatio() gives, not a
-            // compile-time power that may round differently.
-            volatile float four = 4.0f;
-            const auto r = stageRatios(four);
-            return UsualStages { r, stageLanes(r) };
-        }();
-        return stages;
-    }
-
     // The rare case out of line, so that the usual one stays small enough to inline.
-    [[gnu::noinline]] float processCrossfading(float x) noexcept
+    [[gnu::noinline]] T processCrossfading(T x) noexcept
     {
         const int c = crossfadeCounter;
-        const float newer = processModel(model, x);
-        const float older = processModel(previousModel, x);
+        const T newer = processModel(model, x);
+        const T older = processModel(previousModel, x);
         crossfadeCounter = c - 1;
         const auto fade = Crossfade::gains(c, crossfadeLength);
         return fade.outgoing * older + fade.incoming * newer;
@@ -329,51 +373,47 @@ private:
         m.estimateScale = c.estimateScale;
     }
 
-    // Bit test, so it holds under -ffinite-math-only as well.
-    static bool isFinite(float v) noexcept
+    template <typename Function>
+    void forEachState(Function&& f) noexcept
     {
-        return (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) != 0x7f800000u;
+        for (auto* m : { &ladder, &state })
+            for (T* s : { &m->s1, &m->s2, &m->s3, &m->s4 })
+                f(*s);
+        for (T* s : { &diode.s1, &diode.s2, &diode.s3, &diode.s4, &diode.highPassState, &phase.feedbackState })
+            f(*s);
+        for (T& s : phase.allpassStates)
+            f(s);
     }
 
-    // Clamp written so that NaN lands on 20 Hz.
-    static float clampCutoff(float f, float fs) noexcept
+    // y where it is finite; elsewhere 0, after clear(lanes) has cleared the model's state there.
+    template <typename Clear>
+    [[gnu::always_inline]] T finiteOrCleared(T y, Clear&& clear) noexcept
     {
-        const float upper = 0.45f * fs;
-        return f > upper ? upper : (f > 20.0f ? f : 20.0f);
-    }
-
-    // The stage frequencies' clamp, lane by lane: up to 20 Hz, then down to 0.45·fs (so at rates
-    // below 44.4 Hz, where that range is empty, the top wins). T is float or Lanes4.
-    template <typename T>
-    static T clampStageFrequencies(T f, float fs) noexcept
-    {
-        const T upper = T {} + 0.45f * fs;
-        const T bottom = T {} + 20.0f;
-        const T above = f > bottom ? f : bottom;
-        return above < upper ? above : upper;
-    }
-
-    static PlainLanes4 clampStageFrequencies(PlainLanes4 f, float fs) noexcept
-    {
-        for (auto& lane : f.lane)
-            lane = clampStageFrequencies<float>(lane, fs);
-        return f;
+        const auto bad = lanes::notFinite(y);
+        if (! lanes::any(bad)) [[likely]]
+            return y;
+        clear(bad);
+        return lanes::select(bad, lanes::splat<T>(0.0f), y);
     }
 
     // Whether the saturated feedback of a state S reaches the output at feedback amount k: without
     // resonance k·tanh(S) is 0 (the saturation is left out), unless S is not a number, which
-    // must still reach the output's check.
-    static bool feedbackCounts(float k, float S) noexcept
+    // must still reach the output's check. The feedback, or 0 where it does not count.
+    static T countedFeedback(float k, T S) noexcept
     {
-        const bool notANumber = (std::bit_cast<std::uint32_t>(S) & 0x7fffffffu) > 0x7f800000u;
-        return k > 0.0f || k < 0.0f || notANumber;
+        if (k > 0.0f || k < 0.0f)
+            return inlinemath::tanh(S);
+        const auto notANumber = lanes::notANumber(S);
+        if (! lanes::any(notANumber))
+            return lanes::splat<T>(0.0f);
+        return lanes::select(notANumber, inlinemath::tanh(S), lanes::splat<T>(0.0f));
     }
 
     // Trapezoidal one-pole low-pass, G = g/(1 + g).
-    static float onePole(float v, float& s, float G) noexcept
+    static T onePole(T v, T& s, float G) noexcept
     {
-        const float u = (v - s) * G;
-        const float y = u + s;
+        const T u = (v - s) * G;
+        const T y = u + s;
         s = y + u;
         return y;
     }
@@ -381,13 +421,13 @@ private:
     // The part of the fourth stage's output that the current input does not
     // reach: the feedback estimate of the low-pass models.
     template <typename Model>
-    static float stateEstimate(const Model& m, float G) noexcept
+    static T stateEstimate(const Model& m, float G) noexcept
     {
         return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) * m.estimateScale;
     }
 
     template <typename Model>
-    static float runStages(Model& m, float v, float G) noexcept
+    static T runStages(Model& m, T v, float G) noexcept
     {
         v = onePole(v, m.s1, G);
         v = onePole(v, m.s2, G);
@@ -395,22 +435,27 @@ private:
         return onePole(v, m.s4, G);
     }
 
-    template <typename Model>
-    static void clearLowPass(Model& m) noexcept
+    // The states of a model cleared in the lanes `where` holds (true: all).
+    template <typename Model, typename Mask>
+    static void clearLowPass(Model& m, Mask where) noexcept
     {
-        m.s1 = m.s2 = m.s3 = m.s4 = 0.0f;
+        for (T* s : { &m.s1, &m.s2, &m.s3, &m.s4 })
+            lanes::zeroWhere(where, *s);
     }
 
-    void clearDiode() noexcept
+    template <typename Mask>
+    void clearDiode(Mask where) noexcept
     {
-        clearLowPass(diode);
-        diode.highPassState = 0.0f;
+        clearLowPass(diode, where);
+        lanes::zeroWhere(where, diode.highPassState);
     }
 
-    void clearPhase() noexcept
+    template <typename Mask>
+    void clearPhase(Mask where) noexcept
     {
-        phase.feedbackState = 0.0f;
-        phase.allpassStates.fill(0.0f);
+        lanes::zeroWhere(where, phase.feedbackState);
+        for (T& z : phase.allpassStates)
+            lanes::zeroWhere(where, z);
     }
 
     // Without resonance (k exactly 0) the input of the ladder and the diode is x itself, and
@@ -419,72 +464,59 @@ private:
     // k takes the saturated feedback (for a k that is not a number the input is NaN either way).
     static bool withoutFeedback(float k) noexcept { return std::equal_to<float>()(k, 0.0f); }
 
-    float processLadder(float x) noexcept
+    T processLadder(T x) noexcept
     {
         LowPassModel& m = ladder;
         const float G = m.stageGain;
-        float v = x;
+        T v = x;
         if (! withoutFeedback(m.k))
         {
-            const float S = stateEstimate(m, G);
+            const T S = stateEstimate(m, G);
             v = (1.0f + 0.5f * m.k) * x - m.k * inlinemath::tanh(S);
         }
-        const float y = runStages(m, v, G);
-        if (isFinite(y))
-            return y;
-        clearLowPass(m);
-        return 0.0f;
+        return finiteOrCleared(runStages(m, v, G), [&m](auto lanes) noexcept { clearLowPass(m, lanes); });
     }
 
-    float processDiode(float x) noexcept
+    T processDiode(T x) noexcept
     {
         DiodeModel& m = diode;
         const float G = m.stageGain;
-        float v = x;
+        T v = x;
         if (! withoutFeedback(m.k))
         {
-            const float S = stateEstimate(m, G);
-            const float fb = S >= 0.0f ? inlinemath::tanh(S) : 0.85f * inlinemath::tanh(S / 0.85f);
+            const T S = stateEstimate(m, G);
+            const T fb = lanes::select(S >= lanes::splat<T>(0.0f), inlinemath::tanh(S), 0.85f * inlinemath::tanh(S / 0.85f));
             v = x - m.k * fb;
         }
-        const float y4 = runStages(m, v, G);
-        m.highPassState += (y4 - m.highPassState) * m.highPassCoefficient;
-        const float y = 0.95f * (y4 - 0.6f * m.highPassState);
-        if (isFinite(y))
-            return y;
-        clearDiode();
-        return 0.0f;
+        const T y4 = runStages(m, v, G);
+        m.highPassState = m.highPassState + (y4 - m.highPassState) * m.highPassCoefficient;
+        return finiteOrCleared(0.95f * (y4 - 0.6f * m.highPassState), [this](auto lanes) noexcept { clearDiode(lanes); });
     }
 
-    float processState(float x) noexcept
+    T processState(T x) noexcept
     {
         LowPassModel& m = state;
         const float G = m.stageGain;
-        const float fb = feedbackCounts(m.k, m.s4) ? inlinemath::tanh(m.s4) : 0.0f;
-        const float y = 0.85f * runStages(m, x - m.k * fb, G);
-        if (isFinite(y))
-            return y;
-        clearLowPass(m);
-        return 0.0f;
+        const T y = 0.85f * runStages(m, x - m.k * countedFeedback(m.k, m.s4), G);
+        return finiteOrCleared(y, [&m](auto lanes) noexcept { clearLowPass(m, lanes); });
     }
 
-    float processPhase(float x) noexcept
+    T processPhase(T x) noexcept
     {
         PhaseModel& m = phase;
-        float v = x - m.k * m.feedbackState;
+        T v = x - m.k * m.feedbackState;
         for (std::size_t i = 0; i < m.allpassStates.size(); ++i)
         {
             const float a = m.allpassCoefficients[i];
-            float& z = m.allpassStates[i];
-            const float y = z - a * v;
+            T& z = m.allpassStates[i];
+            const T y = z - a * v;
             z = a * y + v;
             v = y;
         }
         m.feedbackState = v;
-        const float y = 0.5f * (v + x);
-        if (isFinite(y))
-            return y;
-        clearPhase();
-        return 0.0f;
+        return finiteOrCleared(0.5f * (v + x), [this](auto lanes) noexcept { clearPhase(lanes); });
     }
 };
+
+using VoiceFilter = BasicVoiceFilter<float>;
+using StereoVoiceFilter = BasicVoiceFilter<StereoLanes>;

@@ -133,6 +133,39 @@ TEST (InlineMath, PlainLanesGiveTheVectorLanesValues)
     }
 }
 
+// tanh on both sides' lanes works out both of its forms and picks one per lane: each lane must be,
+// bit for bit, what tanh gives for it, across the series' edge, the exponential form, beyond 9,
+// infinities, NaN and denormals, with the other lane anywhere else.
+TEST (InlineMath, LaneTanhIsTanhOfEachLane)
+{
+    const float specials[] { 0.0f, -0.0f, 0.625f, -0.625f, std::nextafter (0.625f, 0.0f), 9.0f, -9.0f,
+                             std::nextafter (9.0f, 0.0f), 1.0e30f, -1.0e30f, 1.0e-40f, 88.0f, -100.0f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN() };
+    auto check = [] (float a, float b)
+    {
+        StereoLanes x {};
+        x[0] = a;
+        x[1] = b;
+        const StereoLanes y = inlinemath::tanh (x);
+        const PlainStereoLanes plain = inlinemath::tanh (PlainStereoLanes { { a, b } });
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            const float expected = inlinemath::tanh (i == 0 ? a : b);
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (y[i]), std::bit_cast<std::uint32_t> (expected)) << a << ", " << b << " lane " << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (plain[i]), std::bit_cast<std::uint32_t> (expected)) << a << ", " << b << " lane " << i;
+        }
+    };
+    for (float a : specials)
+        for (float b : specials)
+            check (a, b);
+
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> wide (-12.0f, 12.0f), near (-1.0f, 1.0f);
+    for (int round = 0; round < 200000; ++round)
+        check (wide (rng), near (rng));
+}
+
 TEST (InlineMath, GainOfVeryLowDbIsZero)
 {
     EXPECT_EQ (inlinemath::dbToGain(-1000.0f), 0.0f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -847,5 +848,121 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptionCase { "PhaseAllpass", phaser, [](VoiceFilter& f) { f.phase.allpassStates[2] = nan; } },
                       CorruptionCase { "PhaseFeedback", phaser, [](VoiceFilter& f) { f.phase.feedbackState = -inf; } }),
     [](const ::testing::TestParamInfo<CorruptionCase>& p) { return p.param.name; });
+
+//==============================================================================
+// Both sides as the lanes of one filter: each lane must give, bit for bit, what a plain filter
+// of its own gives for the same input, through cutoff moves, model fades and a non-finite sample
+// in one side only (which must clear that side alone).
+template <typename Lanes>
+class StereoFilterLanes : public ::testing::Test
+{
+};
+
+using StereoLaneTypes = ::testing::Types<StereoLanes, PlainStereoLanes>;
+TYPED_TEST_SUITE(StereoFilterLanes, StereoLaneTypes);
+
+struct StereoEvent
+{
+    int at;           // sample
+    int model = -1;   // change to this model (-1: none)
+    float cutoff = 0; // new cutoff (0: none)
+    float badLeft = 0, badRight = 0; // a non-finite input instead of the noise (finite: none)
+};
+
+TYPED_TEST(StereoFilterLanes, EachLaneIsThePlainFilterOfItsSide)
+{
+    const std::vector<StereoEvent> events { { 300, -1, 9000.0f }, { 700, diode }, { 1200, -1, 150.0f }, { 1500, stateVariant },
+                                            { 1800, -1, 0, nan, 0 }, { 2100, phaser }, { 2300, -1, 0, 0, inf },
+                                            { 2600, ladder, 40000.0f }, { 2900, -1, 0, -inf, nan }, { 3300, 7 } };
+
+    for (int model : { ladder, diode, stateVariant, phaser })
+        for (float resonance : { 0.0f, 0.5f, 1.0f })
+        {
+            SCOPED_TRACE("model " + std::to_string(model) + " resonance " + std::to_string(resonance));
+            auto setUp = [model, resonance](auto& f)
+            {
+                f.prepare(96000.0);
+                f.setResonance(resonance);
+                f.setCutoff(1200.0f);
+                f.snapModel(model);
+            };
+            BasicVoiceFilter<TypeParam> both;
+            VoiceFilter left, right;
+            setUp(both);
+            setUp(left);
+            setUp(right);
+
+            TestNoise noiseLeft, noiseRight { 0x9e3779b9u };
+            std::size_t next = 0;
+            for (int n = 0; n < 3600; ++n)
+            {
+                float xl = 2.0f * noiseLeft.next(), xr = 2.0f * noiseRight.next();
+                if (next < events.size() && events[next].at == n)
+                {
+                    const auto& e = events[next++];
+                    if (e.model >= 0)
+                    {
+                        left.changeModel(e.model);
+                        right.changeModel(e.model);
+                        both.changeModel(e.model);
+                    }
+                    if (e.cutoff > 0.0f)
+                    {
+                        left.setCutoff(e.cutoff);
+                        right.setCutoff(e.cutoff);
+                        both.setCutoff(e.cutoff);
+                    }
+                    xl = std::isfinite(e.badLeft) ? xl : e.badLeft;
+                    xr = std::isfinite(e.badRight) ? xr : e.badRight;
+                }
+
+                TypeParam x {};
+                x[0] = xl;
+                x[1] = xr;
+                const TypeParam y = both.process(x);
+                const float yl = left.process(xl), yr = right.process(xr);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(y[0]), std::bit_cast<std::uint32_t>(yl)) << "left, sample " << n;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(y[1]), std::bit_cast<std::uint32_t>(yr)) << "right, sample " << n;
+            }
+        }
+}
+
+TYPED_TEST(StereoFilterLanes, CopiedLaneCarriesOnAsTheSideItWasCopiedFrom)
+{
+    auto setUp = [](auto& f)
+    {
+        f.prepare(88200.0);
+        f.setResonance(0.9f);
+        f.setCutoff(800.0f);
+        f.snapModel(diode);
+    };
+    BasicVoiceFilter<TypeParam> both;
+    VoiceFilter left;
+    setUp(both);
+    setUp(left);
+
+    TestNoise noise;
+    for (int n = 0; n < 500; ++n)
+    {
+        TypeParam x {};
+        x[0] = noise.next();
+        x[1] = -0.3f; // the right side plays something else
+        both.process(x);
+        left.process(x[0]);
+    }
+
+    both.copyLane(0, 1);
+    for (int n = 0; n < 500; ++n)
+    {
+        const float v = noise.next();
+        TypeParam x {};
+        x[0] = v;
+        x[1] = v;
+        const TypeParam y = both.process(x);
+        const float expected = left.process(v);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(y[0]), std::bit_cast<std::uint32_t>(expected)) << n;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(y[1]), std::bit_cast<std::uint32_t>(expected)) << n;
+    }
+}
 
 } // namespace
