@@ -2,6 +2,7 @@
 
 #include "engine/Crossfade.h"
 #include "engine/InlineMath.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,50 +16,14 @@
 // the signal through), an input gain written by the engine from the drive
 // amount, and an equal-power crossfade from the previous curve whenever the
 // mode changes. Runs at the oversampled rate; single precision throughout.
-struct DriveStage
+//
+// The signal is of type T: a float for one side, or StereoLanes (engine/Lanes.h) for both sides
+// of the voice at once, lane by lane the same arithmetic as the float stage's (both sides share
+// mode and input gain).
+struct DriveDesign
 {
-    int mode = 0;
-    int previousMode = 0;
-    float inputGain = 1.0f;     // linear; the engine keeps it in 1..15.85 (0..24 dB)
-    float previousInput = 0.0f; // last input sample, for the fold's antiderivative
-    int crossfadeLength = 1;    // samples
-    int crossfadeCounter = 0;   // samples of the running crossfade left, 0 when none
-
-    // The fold's last cosine: at a steady input gain this sample's cos(k·x) is the next
-    // sample's cos(k·previous input), so each is worked out once.
-    mutable float foldCosineArgument = 0.0f;
-    mutable float foldCosineValue = 1.0f;
-
     static constexpr float maxDriveDb = 24.0f;
     static constexpr float gainAtMaxDrive = 15.8489323f; // inlinemath::dbToGain(maxDriveDb), to the bit
-
-    // sampleRate is the rate process() is called at (the engine's doubled rate).
-    // Keeps the mode and the input gain.
-    void prepare(double sampleRate) noexcept
-    {
-        crossfadeLength = Crossfade::lengthFor(sampleRate);
-        crossfadeCounter = 0;
-        previousInput = 0.0f;
-    }
-
-    // Switches to a new curve with a crossfade from the current one. A change
-    // while a crossfade runs restarts it from the curve that was fading in.
-    void changeMode(int newMode) noexcept
-    {
-        if (newMode == mode)
-            return;
-        previousMode = mode;
-        mode = newMode;
-        crossfadeCounter = crossfadeLength;
-    }
-
-    // Switches to a curve at once, ending any running crossfade (note-on).
-    void snapMode(int newMode) noexcept
-    {
-        mode = newMode;
-        previousMode = newMode;
-        crossfadeCounter = 0;
-    }
 
     // Input gain for a drive amount in dB (clamped to 0..24 dB).
     static float inputGainForDrive(float driveDb) noexcept
@@ -90,8 +55,59 @@ struct DriveStage
         return inlinemath::dbToGain(makeupSlope(curve) * driveDb);
     }
 
+private:
+    static float clampDriveDb(float db) noexcept
+    {
+        // Written so that NaN lands on 0 dB.
+        return db > maxDriveDb ? maxDriveDb : (db > 0.0f ? db : 0.0f);
+    }
+};
+
+template <typename T>
+struct BasicDriveStage : DriveDesign
+{
+    int mode = 0;
+    int previousMode = 0;
+    float inputGain = 1.0f;     // linear; the engine keeps it in 1..15.85 (0..24 dB)
+    T previousInput {};         // last input sample, for the fold's antiderivative
+    int crossfadeLength = 1;    // samples
+    int crossfadeCounter = 0;   // samples of the running crossfade left, 0 when none
+
+    // The fold's last cosine: at a steady input gain this sample's cos(k·x) is the next
+    // sample's cos(k·previous input), so each is worked out once.
+    mutable T foldCosineArgument {};
+    mutable T foldCosineValue = lanes::splat<T>(1.0f);
+
+    // sampleRate is the rate process() is called at (the engine's doubled rate).
+    // Keeps the mode and the input gain.
+    void prepare(double sampleRate) noexcept
+    {
+        crossfadeLength = Crossfade::lengthFor(sampleRate);
+        crossfadeCounter = 0;
+        previousInput = T {};
+    }
+
+    // Switches to a new curve with a crossfade from the current one. A change
+    // while a crossfade runs restarts it from the curve that was fading in.
+    void changeMode(int newMode) noexcept
+    {
+        if (newMode == mode)
+            return;
+        previousMode = mode;
+        mode = newMode;
+        crossfadeCounter = crossfadeLength;
+    }
+
+    // Switches to a curve at once, ending any running crossfade (note-on).
+    void snapMode(int newMode) noexcept
+    {
+        mode = newMode;
+        previousMode = newMode;
+        crossfadeCounter = 0;
+    }
+
     // One curve at the current input gain, against the stored previous input.
-    [[gnu::always_inline]] float transfer(int curve, float x) const noexcept
+    [[gnu::always_inline]] T transfer(int curve, T x) const noexcept
     {
         const float g = inputGain;
         switch (curve)
@@ -105,34 +121,20 @@ struct DriveStage
             {
                 // Solve y + 0.1·(e − 0.7/e) = v, e = exp(38.461536·y), by two
                 // Newton steps from y = v; the 0.7 makes the halves unequal.
-                const float v = 0.5f * g * x;
-                float y = v;
+                const T v = 0.5f * g * x;
+                T y = v;
                 for (int step = 0; step < 2; ++step)
                 {
-                    const float e = inlinemath::exp(std::clamp(38.461536f * y, -30.0f, 30.0f));
-                    const float f = 0.1f * (e - 0.7f / e) + y - v;
-                    const float slope = 3.8461537f * (e + 0.7f / e) + 1.0f;
+                    const T e = inlinemath::exp(clampExponent(38.461536f * y));
+                    const T f = 0.1f * (e - 0.7f / e) + y - v;
+                    const T slope = 3.8461537f * (e + 0.7f / e) + 1.0f;
                     y = y - f / slope;
                 }
                 return 2.0f / std::max(g, 1.0f) * y * 0.9f;
             }
 
             case 2:
-            {
-                // First-order antiderivative of 0.7·sin(k·x) between the
-                // previous and the current input.
-                const float k = 6.0f * (g - 1.0f) + 1.0f;
-                const float a = k * x;
-                const float b = k * previousInput;
-                if (std::abs(a - b) < 0.0001f)
-                    return 0.7f * inlinemath::sin(a);
-                // cos(b) is the last call's cos(a) while the gain holds; cos(a) is always new.
-                const float cosineB = foldCosine(b);
-                const float cosineA = inlinemath::cos(a);
-                foldCosineArgument = a;
-                foldCosineValue = cosineA;
-                return 0.7f * (cosineB - cosineA) / (a - b);
-            }
+                return fold(g, x);
 
             default:
                 return x;
@@ -140,31 +142,72 @@ struct DriveStage
     }
 
     // Inlined into the caller's loop: the call would cost a tenth of the fold's work.
-    [[gnu::always_inline]] float process(float x) noexcept
+    [[gnu::always_inline]] T process(T x) noexcept
     {
         if (crossfadeCounter > 0)
             return processCrossfading(x);
-        const float y = transfer(mode, x);
+        const T y = transfer(mode, x);
         storePreviousInput(x);
         return y;
     }
 
+    // Every state's lane `from` copied into lane `to` (both sides of the voice playing alike).
+    void copyLane(std::size_t from, std::size_t to) noexcept
+    {
+        for (T* s : { &previousInput, &foldCosineArgument, &foldCosineValue })
+            lanes::setLane(*s, to, lanes::lane(*s, from));
+    }
+
 private:
     // The rare case out of line, so that the usual one stays small enough to inline.
-    [[gnu::noinline]] float processCrossfading(float x) noexcept
+    [[gnu::noinline]] T processCrossfading(T x) noexcept
     {
         const int c = crossfadeCounter;
-        const float newer = transfer(mode, x);
-        const float older = transfer(previousMode, x);
+        const T newer = transfer(mode, x);
+        const T older = transfer(previousMode, x);
         storePreviousInput(x);
         crossfadeCounter = c - 1;
         const auto fade = Crossfade::gains(c, crossfadeLength);
         return fade.outgoing * older + fade.incoming * newer;
     }
 
-    float foldCosine(float argument) const noexcept
+    // First-order antiderivative of 0.7·sin(k·x) between the previous and the current input;
+    // where the two are too close for the difference quotient, 0.7·sin(k·x) itself.
+    [[gnu::always_inline]] T fold(float g, T x) const noexcept
     {
-        if (! (std::bit_cast<std::uint32_t>(argument) == std::bit_cast<std::uint32_t>(foldCosineArgument)))
+        const float k = 6.0f * (g - 1.0f) + 1.0f;
+        const T a = k * x;
+        const T b = k * previousInput;
+        const T difference = a - b;
+        const auto close = absolute(difference) < lanes::splat<T>(0.0001f);
+        if constexpr (std::is_same_v<T, float>)
+            if (close)
+                return 0.7f * inlinemath::sin(a);
+
+        // cos(b) is the last call's cos(a) while the gain holds; cos(a) is always new.
+        const T cosineB = foldCosine(b);
+        const T cosineA = inlinemath::cos(a);
+        foldCosineArgument = a;
+        foldCosineValue = cosineA;
+        const T quotient = 0.7f * (cosineB - cosineA) / difference;
+        if constexpr (std::is_same_v<T, float>)
+            return quotient;
+        else
+            return lanes::any(close) ? lanes::select(close, sineOf(a), quotient) : quotient;
+    }
+
+    // 0.7·sin of each lane (the rare case of a lane whose input holds still).
+    static T sineOf(T a) noexcept
+    {
+        T s = a;
+        for (std::size_t i = 0; i < 2; ++i)
+            lanes::setLane(s, i, 0.7f * inlinemath::sin(lanes::lane(a, i)));
+        return s;
+    }
+
+    T foldCosine(T argument) const noexcept
+    {
+        if (lanes::any(lanes::bitsDiffer(argument, foldCosineArgument)))
         {
             foldCosineArgument = argument;
             foldCosineValue = inlinemath::cos(argument);
@@ -172,16 +215,27 @@ private:
         return foldCosineValue;
     }
 
-    static float clampDriveDb(float db) noexcept
+    static T absolute(T v) noexcept
     {
-        // Written so that NaN lands on 0 dB.
-        return db > maxDriveDb ? maxDriveDb : (db > 0.0f ? db : 0.0f);
+        if constexpr (std::is_same_v<T, float>)
+            return std::abs(v);
+        else
+            return lanes::absolute(v);
+    }
+
+    // clamp(v, -30, 30) as std::clamp gives it, lane by lane.
+    static T clampExponent(T v) noexcept
+    {
+        const T low = lanes::splat<T>(-30.0f), high = lanes::splat<T>(30.0f);
+        return lanes::select(v < low, low, lanes::select(high < v, high, v));
     }
 
     // A non-finite input must not linger in the fold's memory.
-    void storePreviousInput(float x) noexcept
+    void storePreviousInput(T x) noexcept
     {
-        const bool finite = (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) != 0x7f800000u;
-        previousInput = finite ? x : 0.0f;
+        previousInput = lanes::select(lanes::notFinite(x), lanes::splat<T>(0.0f), x);
     }
 };
+
+using DriveStage = BasicDriveStage<float>;
+using StereoDriveStage = BasicDriveStage<StereoLanes>;

@@ -92,7 +92,14 @@ inline float tanh(float x) noexcept
     return std::copysign(t, x);
 }
 
-// tanh lane by lane, each lane the value tanh gives for it.
+// exp and tanh lane by lane, each lane the value they give for it.
+inline PlainStereoLanes exp(PlainStereoLanes x) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = inlinemath::exp(lane);
+    return x;
+}
+
 inline PlainStereoLanes tanh(PlainStereoLanes x) noexcept
 {
     for (auto& lane : x.lane)
@@ -101,28 +108,32 @@ inline PlainStereoLanes tanh(PlainStereoLanes x) noexcept
 }
 
 #if defined(__GNUC__) || defined(__clang__)
+// exp lane by lane with the arithmetic of exp above (the rounding to a whole number truncates
+// after adding ±1/2, as the conversion there does).
+inline StereoLanes exp(StereoLanes x) noexcept
+{
+    using namespace detail;
+    using Bits = lanes::StereoBits;
+    using Whole = std::int32_t __attribute__ ((vector_size (16)));
+    const StereoLanes t = x * log2e;
+    const StereoLanes half = std::bit_cast<StereoLanes>(std::bit_cast<Bits>(StereoLanes {} + 0.5f) | (std::bit_cast<Bits>(t) & 0x80000000u));
+    const Whole n = __builtin_convertvector(t + half, Whole);
+    const StereoLanes nf = __builtin_convertvector(n, StereoLanes);
+    const StereoLanes r = (x - nf * ln2Hi) - nf * ln2Lo;
+    return expSeries(r) * std::bit_cast<StereoLanes>((std::bit_cast<Bits>(n) + 127u) << 23u);
+}
+
 // Both of tanh's forms for every lane, each lane taking the one its size calls for, with the
-// same arithmetic as above (the rounding to a whole number truncates after adding ±1/2, as the
-// conversion there does).
+// same arithmetic as above.
 inline StereoLanes tanh(StereoLanes x) noexcept
 {
     using Bits = lanes::StereoBits;
-    using Whole = std::int32_t __attribute__ ((vector_size (16)));
     constexpr std::uint32_t signBit = 0x80000000u;
     const Bits sign = std::bit_cast<Bits>(x) & signBit;
     const StereoLanes a = std::bit_cast<StereoLanes>(std::bit_cast<Bits>(x) & ~signBit);
     const auto withSign = [sign](StereoLanes v) noexcept { return std::bit_cast<StereoLanes>((std::bit_cast<Bits>(v) & ~signBit) | sign); };
 
-    // exp(2a) as exp() works it out.
-    using detail::log2e, detail::ln2Hi, detail::ln2Lo;
-    const StereoLanes twiceA = 2.0f * a;
-    const StereoLanes t = twiceA * log2e;
-    const StereoLanes half = std::bit_cast<StereoLanes>(std::bit_cast<Bits>(StereoLanes {} + 0.5f) | (std::bit_cast<Bits>(t) & signBit));
-    const Whole n = __builtin_convertvector(t + half, Whole);
-    const StereoLanes nf = __builtin_convertvector(n, StereoLanes);
-    const StereoLanes r = (twiceA - nf * ln2Hi) - nf * ln2Lo;
-    const StereoLanes e = detail::expSeries(r) * std::bit_cast<StereoLanes>((std::bit_cast<Bits>(n) + 127u) << 23u);
-
+    const StereoLanes e = inlinemath::exp(2.0f * a);
     const StereoLanes large = withSign(1.0f - 2.0f / (e + 1.0f));
     const StereoLanes beyond = lanes::select(a >= 9.0f, withSign(StereoLanes {} + 1.0f), x);
     return lanes::select(a < 0.625f, detail::tanhSeries(x), lanes::select(a < 9.0f, large, beyond));
@@ -242,29 +253,72 @@ namespace detail
 // Reduced by π rather than π/2, so that one kernel serves every argument and no branch picks one:
 // x = n·π + r with |r| <= π/2, cos x = (−1)^n cos r, cos r by its series to r^16 (error below
 // 1e-12).
-inline float cos(float x) noexcept
+namespace detail
 {
     constexpr double oneOverPi = 1.0 / std::numbers::pi;
     constexpr double piHi = 3.1415926534682512;     // 33 bits, so that n·piHi is exact
     constexpr double piLo = 1.2154201013012384e-10;
+
+    // cos r for |r| <= π/2 from z = r², lane by lane when D is a lane type.
+    template <typename D>
+    inline D cosSeries(D z) noexcept
+    {
+        D p = (1.0 / 20922789888000.0) * z - 1.0 / 87178291200.0;
+        p = p * z + 1.0 / 479001600.0;
+        p = p * z - 1.0 / 3628800.0;
+        p = p * z + 1.0 / 40320.0;
+        p = p * z - 1.0 / 720.0;
+        p = p * z + 1.0 / 24.0;
+        p = p * z - 0.5;
+        return 1.0 + z * p;
+    }
+} // namespace detail
+
+inline float cos(float x) noexcept
+{
+    using namespace detail;
     const double d = static_cast<double>(x);
     const double t = d * oneOverPi;
     const auto whole = static_cast<std::int64_t>(t + std::copysign(0.5, t));
     const double n = static_cast<double>(whole);
     const double r = (d - n * piHi) - n * piLo;
-    const double z = r * r;
-    double p = 1.0 / 20922789888000.0;
-    p = p * z - 1.0 / 87178291200.0;
-    p = p * z + 1.0 / 479001600.0;
-    p = p * z - 1.0 / 3628800.0;
-    p = p * z + 1.0 / 40320.0;
-    p = p * z - 1.0 / 720.0;
-    p = p * z + 1.0 / 24.0;
-    p = p * z - 0.5;
-    const double c = 1.0 + z * p;
+    const double c = cosSeries(r * r);
     const auto negate = static_cast<std::uint64_t>(whole & 1) << 63u;
     return static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(c) ^ negate));
 }
+
+// cos lane by lane, each lane the value cos gives for it.
+inline PlainStereoLanes cos(PlainStereoLanes x) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = inlinemath::cos(lane);
+    return x;
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+// The two sides' lanes in double precision, two lanes of one register, with the arithmetic of
+// cos above lane by lane (the whole number of half turns is converted as there).
+inline StereoLanes cos(StereoLanes x) noexcept
+{
+    using namespace detail;
+    using Sides = float __attribute__ ((vector_size (8)));
+    using Doubles = double __attribute__ ((vector_size (16)));
+    using Wholes = std::int64_t __attribute__ ((vector_size (16)));
+    using Bits = std::uint64_t __attribute__ ((vector_size (16)));
+    constexpr std::uint64_t signBit = std::uint64_t(1) << 63u;
+
+    const Doubles d = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Doubles);
+    const Doubles t = d * oneOverPi;
+    const Doubles half = std::bit_cast<Doubles>((std::bit_cast<Bits>(t) & signBit) | std::bit_cast<Bits>(Doubles {} + 0.5));
+    const Wholes whole = __builtin_convertvector(t + half, Wholes);
+    const Doubles n = __builtin_convertvector(whole, Doubles);
+    const Doubles r = (d - n * piHi) - n * piLo;
+    const Doubles c = cosSeries(r * r);
+    const Bits negate = (std::bit_cast<Bits>(whole) & std::uint64_t(1)) << 63u;
+    const Sides y = __builtin_convertvector(std::bit_cast<Doubles>(std::bit_cast<Bits>(c) ^ negate), Sides);
+    return __builtin_shufflevector(y, y, 0, 1, 0, 1);
+}
+#endif
 
 inline float sin(float x) noexcept
 {

@@ -174,6 +174,24 @@ inline PlainStereoMask notANumber (PlainStereoLanes v) noexcept
 }
 
 inline bool any (bool mask) noexcept { return mask; }
+
+// Which lanes of a and b differ in any bit.
+inline bool bitsDiffer (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) != std::bit_cast<std::uint32_t> (b);
+}
+
+inline PlainStereoMask bitsDiffer (PlainStereoLanes a, PlainStereoLanes b) noexcept
+{
+    return { { bitsDiffer (a.lane[0], b.lane[0]), bitsDiffer (a.lane[1], b.lane[1]) } };
+}
+
+inline PlainStereoLanes absolute (PlainStereoLanes v) noexcept
+{
+    for (auto& lane : v.lane)
+        lane = std::bit_cast<float> (std::bit_cast<std::uint32_t> (lane) & 0x7fffffffu);
+    return v;
+}
 inline bool any (PlainStereoMask mask) noexcept { return mask.lane[0] || mask.lane[1]; }
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -187,6 +205,17 @@ inline auto notFinite (StereoLanes v) noexcept
 inline auto notANumber (StereoLanes v) noexcept
 {
     return (std::bit_cast<StereoBits> (v) & 0x7fffffffu) > 0x7f800000u;
+}
+
+inline auto bitsDiffer (StereoLanes a, StereoLanes b) noexcept
+{
+    return std::bit_cast<StereoBits> (a) != std::bit_cast<StereoBits> (b);
+}
+
+// |v| lane by lane: the sign bit cleared, as std::abs does.
+inline StereoLanes absolute (StereoLanes v) noexcept
+{
+    return std::bit_cast<StereoLanes> (std::bit_cast<StereoBits> (v) & 0x7fffffffu);
 }
 
 template <typename Mask>

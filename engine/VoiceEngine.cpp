@@ -118,7 +118,7 @@ inline void subRoutingWeights (int routing, float& intoChain, float& afterChain)
     afterChain = routing == 1 ? 1.0f : 0.0f;
 }
 
-inline float driveStep (DriveStage& stage, float x, float outputGain, float wet) noexcept
+inline StereoLanes driveStep (StereoDriveStage& stage, StereoLanes x, float outputGain, float wet) noexcept
 {
     return x + (stage.process (x) * outputGain - x) * wet;
 }
@@ -129,20 +129,14 @@ inline StereoLanes filterStep (StereoVoiceFilter& filter, StereoLanes x, float w
 }
 
 // Both sides (lane 0 left, 1 right) through drive then filter for position 0 ("pre filter"),
-// filter then drive for any other; the two sides' filters run as the lanes of one. Mirrored,
-// the right side is the left's: its drive does not run and its lane is not read.
-inline StereoLanes runChain (DriveStage& left, DriveStage& right, StereoVoiceFilter& filter, bool mirrored, int position,
-                        StereoLanes x, float driveOutputGain, float driveWet, float filterWet) noexcept
+// filter then drive for any other; the two sides' stages run as the lanes of one.
+inline StereoLanes runChain (StereoDriveStage& drive, StereoVoiceFilter& filter, int position, StereoLanes x,
+                             float driveOutputGain, float driveWet, float filterWet) noexcept
 {
-    const auto drive = [&] (StereoLanes v) noexcept
-    {
-        const float l = driveStep (left, v[0], driveOutputGain, driveWet);
-        return StereoLanes { l, mirrored ? l : driveStep (right, v[1], driveOutputGain, driveWet) };
-    };
     if (position == 0)
-        return filterStep (filter, drive (x), filterWet);
+        return filterStep (filter, driveStep (drive, x, driveOutputGain, driveWet), filterWet);
 
-    return drive (filterStep (filter, x, filterWet));
+    return driveStep (drive, filterStep (filter, x, filterWet), driveOutputGain, driveWet);
 }
 
 // The factor of a level modulation of m dB: exactly 1 for no modulation, silence at -90 dB.
@@ -202,8 +196,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     const int fadeLength = Crossfade::lengthFor (oversampledRate);
     for (auto& pair : stagePairs)
     {
-        pair.driveLeft.prepare (oversampledRate);
-        pair.driveRight.prepare (oversampledRate);
+        pair.drive.prepare (oversampledRate);
         pair.filter.prepare (oversampledRate);
     }
     drivePositionLength = fadeLength;
@@ -472,14 +465,12 @@ void VoiceEngine::setStageModes (bool snap) noexcept
     {
         if (snap)
         {
-            pair.driveLeft.snapMode (driveMode);
-            pair.driveRight.snapMode (driveMode);
+            pair.drive.snapMode (driveMode);
             pair.filter.snapModel (filterModel);
         }
         else
         {
-            pair.driveLeft.changeMode (driveMode);
-            pair.driveRight.changeMode (driveMode);
+            pair.drive.changeMode (driveMode);
             pair.filter.changeModel (filterModel);
         }
     }
@@ -703,7 +694,7 @@ void VoiceEngine::copyLeftSideToRight() noexcept
     mixBlockerRight = mixBlockerLeft;
     for (auto& pair : stagePairs)
     {
-        pair.driveRight = pair.driveLeft;
+        pair.drive.copyLane (0, 1);
         pair.filter.copyLane (0, 1);
     }
 }
@@ -857,7 +848,7 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
     if (drivePositionCounter < 1)
     {
         auto& pair = stagePairs[0];
-        y = runChain (pair.driveLeft, pair.driveRight, pair.filter, mirrored, drivePosition, x, outputGain, driveWet, filterWet);
+        y = runChain (pair.drive, pair.filter, drivePosition, x, outputGain, driveWet, filterWet);
     }
     else
     {
@@ -866,9 +857,9 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
         auto& older = stagePairs[0];
         auto& newer = stagePairs[1];
         const auto fade = Crossfade::gains (c, drivePositionLength);
-        const StereoLanes oldY = runChain (older.driveLeft, older.driveRight, older.filter, mirrored, previousDrivePosition, x,
+        const StereoLanes oldY = runChain (older.drive, older.filter, previousDrivePosition, x,
                                       outputGain, driveWet, filterWet);
-        const StereoLanes newY = runChain (newer.driveLeft, newer.driveRight, newer.filter, mirrored, drivePosition, x,
+        const StereoLanes newY = runChain (newer.drive, newer.filter, drivePosition, x,
                                       outputGain, driveWet, filterWet);
         y = fade.incoming * newY + fade.outgoing * oldY;
 
@@ -991,7 +982,7 @@ void VoiceEngine::renderMovingSamples (const BlockSettings& block, int length, f
 // One oversampled step of the samples left for later through drive and filter, both sides.
 void VoiceEngine::runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept
 {
-    const StereoLanes y = runChain (pair.driveLeft, pair.driveRight, pair.filter, chain.mirrored, drivePosition,
+    const StereoLanes y = runChain (pair.drive, pair.filter, drivePosition,
                                StereoLanes { chainInputLeft[(size_t) i], chainInputRight[(size_t) i] },
                                settings.driveOutputGain, settings.driveWet, settings.filterWet);
     chain.left[i] += y[0];
@@ -1403,7 +1394,7 @@ float VoiceEngine::driveControls (const BlockSettings& block, StepSettings& step
     float makeup = 1.0f;
     if (block.autoMakeup && driveDb > 0.01f)
     {
-        const int curve = stagePairs[0].driveLeft.mode;
+        const int curve = stagePairs[0].drive.mode;
         if (curve != memo.makeupMode)
         {
             memo.makeupMode = curve;
@@ -1486,10 +1477,7 @@ void VoiceEngine::giveControls (const SampleControls& c) noexcept
 void VoiceEngine::giveChainControls (const ChainControls& c) noexcept
 {
     for (int p = 0; p < pairsInUse(); ++p)
-    {
-        stagePairs[(size_t) p].driveLeft.inputGain = c.driveInputGain;
-        stagePairs[(size_t) p].driveRight.inputGain = c.driveInputGain;
-    }
+        stagePairs[(size_t) p].drive.inputGain = c.driveInputGain;
     giveFilterControls (c.filter);
 }
 

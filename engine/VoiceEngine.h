@@ -186,12 +186,12 @@ struct VoiceEngine
         }
     };
 
-    // One drive stage and one filter per side; the voice holds two such pairs so that a change
+    // The drive stage and the filter of both sides; the voice holds two such pairs so that a change
     // of the drive position can crossfade between the two chain orders.
     struct StagePair
     {
-        DriveStage driveLeft, driveRight;
-        StereoVoiceFilter filter; // lane 0 left, 1 right
+        StereoDriveStage drive;   // lane 0 left, 1 right
+        StereoVoiceFilter filter; // likewise
     };
 
     //==============================================================================

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -345,6 +347,80 @@ TEST(DriveStability, NonFiniteInputDoesNotLingerInFoldMemory)
         stage.process(bad);
         EXPECT_TRUE(std::isfinite(stage.process(0.25f))) << "after " << bad;
         EXPECT_TRUE(std::isfinite(stage.previousInput));
+    }
+}
+
+//==============================================================================
+// Both sides as the lanes of one stage: each lane must give, bit for bit, what a plain stage of
+// its own gives for the same input, for every curve, with the gain moving, held, and at the top,
+// a side whose input holds still (the fold's close case) while the other moves, mode fades, and
+// a non-finite sample on one side.
+template <typename Lanes>
+class StereoDriveLanes : public ::testing::Test
+{
+};
+
+using StereoDriveLaneTypes = ::testing::Types<StereoLanes, PlainStereoLanes>;
+TYPED_TEST_SUITE(StereoDriveLanes, StereoDriveLaneTypes);
+
+TYPED_TEST(StereoDriveLanes, EachLaneIsThePlainStageOfItsSide)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    for (int mode : { soft, diode, fold, 5 })
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        BasicDriveStage<TypeParam> both;
+        DriveStage left, right;
+        auto setUp = [mode](auto& stage)
+        {
+            stage.prepare(96000.0);
+            stage.snapMode(mode);
+        };
+        setUp(both);
+        setUp(left);
+        setUp(right);
+
+        std::uint32_t seed = 0x2545f491u;
+        auto noise = [&seed]
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 4194304.0f - 2.0f; // -2..2
+        };
+
+        for (int n = 0; n < 4000; ++n)
+        {
+            // The gain: moving each sample, then held (the fold's remembered cosine), then the top.
+            const float gain = n < 1000 ? 1.0f + 0.01f * static_cast<float>(n % 700) : (n < 2500 ? 3.0f : gainAt24Db);
+            for (auto* g : { &both.inputGain, &left.inputGain, &right.inputGain })
+                *g = gain;
+            if (n == 1800 || n == 3000)
+            {
+                const int next = n == 1800 ? (mode + 1) % 3 : mode;
+                both.changeMode(next);
+                left.changeMode(next);
+                right.changeMode(next);
+            }
+
+            float xl = noise(), xr = noise();
+            if (n >= 1200 && n < 1300)
+                xl = 0.25f; // the left side holds still while the right moves
+            if (n >= 2200 && n < 2250)
+                xr = -1.0e-6f * static_cast<float>(n % 2); // the right side all but still
+            if (n == 2600)
+                xl = nan;
+            if (n == 2700)
+                xr = -inf;
+
+            TypeParam x {};
+            x[0] = xl;
+            x[1] = xr;
+            const TypeParam y = both.process(x);
+            const float yl = left.process(xl), yr = right.process(xr);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[0]), std::bit_cast<std::uint32_t>(yl)) << "left, sample " << n;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[1]), std::bit_cast<std::uint32_t>(yr)) << "right, sample " << n;
+        }
     }
 }
 
