@@ -205,8 +205,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     subRoutingLength = fadeLength;
     subRoutingCounter = 0;
 
-    noiseLeft.prepare (r, 0xA1B2C3D4u);
-    noiseRight.prepare (r, 0xD4C3B2A1u);
+    noise.prepare (r, Bits4 { 0xA1B2C3D4u, 0xD4C3B2A1u, 0u, 0u });
 
     oscillators[0].syncMaster = &oscillators[2];
     oscillators[2].syncMaster = &oscillators[0];
@@ -480,7 +479,7 @@ void VoiceEngine::setStageModes (bool snap) noexcept
         }
     }
 
-    noiseLeft.colour = noiseRight.colour = choice (raw (Param::noiseColour));
+    noise.colour = choice (raw (Param::noiseColour));
 
     const int position = choice (raw (Param::drivePosition));
     const int routing = choice (raw (Param::subRouting));
@@ -807,11 +806,13 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
     // noise for after the chain (scaled on the way out), then at each step the noise into the mix.
     if ((index & 1) == 0)
     {
-        postNoiseLeft[(size_t) index / 2] = noiseLeft.next();
-        postNoiseRight[(size_t) index / 2] = noiseRight.next();
+        const auto post = noise.next();
+        postNoiseLeft[(size_t) index / 2] = post[0];
+        postNoiseRight[(size_t) index / 2] = post[1];
     }
-    const float noiseL = noiseLeft.next();
-    const float noiseR = noiseRight.next();
+    const auto pre = noise.next();
+    const float noiseL = pre[0];
+    const float noiseR = pre[1];
 
     const float mixL = mixBlockerLeft.process (noiseL * settings.preNoise
                                                + (settings.ring ? (o1L * settings.level1) * (o2L * settings.level2)

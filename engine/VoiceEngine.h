@@ -201,7 +201,7 @@ struct VoiceEngine
     std::array<PdOscillator, 4> oscillators;
     SubOscillator subLeft, subRight;
     DcBlocker mixBlockerLeft, mixBlockerRight, outputBlockerLeft, outputBlockerRight;
-    NoiseSource noiseLeft, noiseRight;
+    NoiseLanes noise; // lane 0 the left side's generator, lane 1 the right side's
     // [0] is the pair in use; [1] carries the new chain order while the drive position fades.
     std::array<StagePair, 2> stagePairs;
 
