@@ -54,36 +54,67 @@ struct BasicNoiseSource
     Floats next() noexcept
     {
         const Floats w = nextWhite();
-
         switch (colour)
         {
-            case 0: // white
-                return w;
-
-            case 1: // pink
-            {
-                Floats* b = pink;
-                b[0] = 0.99886f * b[0] + 0.0555179f * w;
-                b[1] = 0.99332f * b[1] + 0.0750759f * w;
-                b[2] = 0.969f * b[2] + 0.153852f * w;
-                b[3] = 0.8665f * b[3] + 0.3104856f * w;
-                b[4] = 0.55f * b[4] + 0.5329522f * w;
-                b[5] = -0.7616f * b[5] - 0.016898f * w;
-                const Floats out = 0.11f * (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w);
-                b[6] = 0.115926f * w;
-                return out;
-            }
-
-            case 2: // brown: held within -1..1, where the output is ±3.5
-                brown = withinUnit (brown + brownCoefficient * (w - brown) + 0.02f * w);
-                return 3.5f * brown;
-
-            default:
-                return Floats {};
+            case 0: return w;
+            case 1: return pinkStep (w);
+            case 2: return brownStep (w);
+            default: return Floats {};
         }
     }
 
+    // The next count samples of the current colour into out, as count calls of
+    // next() give them; the colour is looked at once.
+    void fill (Floats* out, int count) noexcept
+    {
+        auto g = *this; // a local copy, whose states the loop can keep in registers
+        switch (colour)
+        {
+            case 0:
+                for (int i = 0; i < count; ++i)
+                    out[i] = g.nextWhite();
+                break;
+            case 1:
+                for (int i = 0; i < count; ++i)
+                    out[i] = g.pinkStep (g.nextWhite());
+                break;
+            case 2:
+                for (int i = 0; i < count; ++i)
+                    out[i] = g.brownStep (g.nextWhite());
+                break;
+            default:
+                for (int i = 0; i < count; ++i)
+                {
+                    g.nextWhite();
+                    out[i] = Floats {};
+                }
+                break;
+        }
+        *this = g;
+    }
+
 private:
+    Floats pinkStep (Floats w) noexcept
+    {
+        Floats* b = pink;
+        b[0] = 0.99886f * b[0] + 0.0555179f * w;
+        b[1] = 0.99332f * b[1] + 0.0750759f * w;
+        b[2] = 0.969f * b[2] + 0.153852f * w;
+        b[3] = 0.8665f * b[3] + 0.3104856f * w;
+        b[4] = 0.55f * b[4] + 0.5329522f * w;
+        b[5] = -0.7616f * b[5] - 0.016898f * w;
+        const Floats out = 0.11f * (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w);
+        b[6] = 0.115926f * w;
+        return out;
+    }
+
+    // Held within -1..1, where the output is ±3.5.
+    Floats brownStep (Floats w) noexcept
+    {
+        brown = withinUnit (brown + brownCoefficient * (w - brown) + 0.02f * w);
+        return 3.5f * brown;
+    }
+
     static Bits allLanes (std::uint32_t x) noexcept
     {
         if constexpr (std::is_same_v<Bits, std::uint32_t>)

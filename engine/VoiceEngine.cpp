@@ -237,8 +237,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     ampGains.resize ((size_t) capacity);
     postNoiseGains.resize ((size_t) capacity);
-    postNoiseLeft.resize ((size_t) capacity);
-    postNoiseRight.resize ((size_t) capacity);
+    noiseDraws.resize (3 * (size_t) capacity);
     chainInputLeft.resize (2 * (size_t) capacity);
     chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
@@ -802,17 +801,11 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
     const float subL = osc.subLeft * settings.levelSub;
     const float subR = mirrored ? subL : osc.subRight * settings.levelSub;
 
-    // Both generators draw, whether or not their noise is heard: at a sample's first step its
-    // noise for after the chain (scaled on the way out), then at each step the noise into the mix.
-    if ((index & 1) == 0)
-    {
-        const auto post = noise.next();
-        postNoiseLeft[(size_t) index / 2] = post[0];
-        postNoiseRight[(size_t) index / 2] = post[1];
-    }
-    const auto pre = noise.next();
-    const float noiseL = pre[0];
-    const float noiseR = pre[1];
+    // The step's noise into the mix: the base-rate sample's draws are its noise after the chain,
+    // then its two steps'.
+    const auto draw = noiseDraws[(size_t) (index + index / 2 + 1)];
+    const float noiseL = draw[0];
+    const float noiseR = draw[1];
 
     const float mixL = mixBlockerLeft.process (noiseL * settings.preNoise
                                                + (settings.ring ? (o1L * settings.level1) * (o2L * settings.level2)
@@ -914,6 +907,9 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     // The samples rendered: the call ends early at the sample where the amplitude envelope falls
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
     const int rendered = samplesWhileActive (numSamples);
+
+    // Both generators draw, whether or not their noise is heard, three times per sample.
+    noise.fill (noiseDraws.data(), 3 * rendered);
 
     StepSettings step {};
     if (block.steady)
@@ -1539,8 +1535,9 @@ void VoiceEngine::writeOutput (juce::AudioBuffer<float>& buffer, int startSample
         }
 
         const float postGain = postNoiseGains[(size_t) j];
-        const float left = outputBlockerLeft.process ((postNoiseLeft[(size_t) j] * postGain + workLeft[j]) * a);
-        const float right = outputBlockerRight.process ((postNoiseRight[(size_t) j] * postGain + workRight[j]) * a);
+        const auto postNoise = noiseDraws[3 * (size_t) j];
+        const float left = outputBlockerLeft.process ((postNoise[0] * postGain + workLeft[j]) * a);
+        const float right = outputBlockerRight.process ((postNoise[1] * postGain + workRight[j]) * a);
 
         if (stereo)
         {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -9,13 +10,14 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
 // Four generators stepped as lanes must give, lane by lane and bit for bit, the samples of
-// four single generators with the lanes' seeds: through every colour, an unknown one, and
-// colour changes in the middle of a run (the filter states of a colour not in use must stay
-// as they were, and the white sequence must run on).
+// four single generators with the lanes' seeds, whether drawn one at a time or ahead in runs:
+// through every colour, an unknown one, and colour changes in the middle of a run (the filter
+// states of a colour not in use must stay as they were, and the white sequence must run on).
 struct LanesCase
 {
     const char* name;
@@ -29,36 +31,53 @@ void PrintTo (const LanesCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int stepsPerColour = 3000;
 
+// The lengths fill is called with in turn, an empty one among them.
+constexpr std::array<int, 6> fillLengths { 1, 64, 0, 7, 2, 500 };
+
 template <typename Floats, typename Bits>
 void expectLanesMatchSingleGenerators (const LanesCase& c, const char* lanesName)
 {
     std::array<NoiseSource, 4> single;
-    BasicNoiseSource<Floats, Bits> lanes;
+    BasicNoiseSource<Floats, Bits> stepped, filled; // drawn by next(), and ahead by fill()
     Bits seeds {};
     for (std::size_t i = 0; i < 4; ++i)
     {
         single[i].prepare (c.rate, c.seeds[i]);
         seeds[i] = c.seeds[i];
     }
-    lanes.prepare (c.rate, seeds);
+    stepped.prepare (c.rate, seeds);
+    filled.prepare (c.rate, seeds);
 
+    std::vector<Floats> drawn ((std::size_t) stepsPerColour);
     bool sawBound = false;
     for (std::size_t stretch = 0; stretch < c.colours.size(); ++stretch)
     {
-        lanes.colour = c.colours[stretch];
+        const int colour = c.colours[stretch];
+        stepped.colour = filled.colour = colour;
         for (auto& s : single)
-            s.colour = c.colours[stretch];
+            s.colour = colour;
+
+        for (int done = 0, k = 0; done < stepsPerColour; ++k)
+        {
+            const int n = std::min (fillLengths[(std::size_t) k % fillLengths.size()], stepsPerColour - done);
+            filled.fill (drawn.data() + done, n);
+            done += n;
+        }
 
         for (int step = 0; step < stepsPerColour; ++step)
         {
-            const Floats v = lanes.next();
+            const Floats v = stepped.next();
+            const Floats f = drawn[(std::size_t) step];
             for (std::size_t i = 0; i < 4; ++i)
             {
                 const float expected = single[i].next();
                 sawBound = sawBound || std::abs (expected) >= 3.5f; // brown's output at its bounds
                 ASSERT_EQ (std::bit_cast<std::uint32_t> (v[i]), std::bit_cast<std::uint32_t> (expected))
-                    << lanesName << ": colour " << c.colours[stretch] << ", step " << step << ", lane " << i
+                    << lanesName << ", next: colour " << colour << ", step " << step << ", lane " << i
                     << ": " << v[i] << " vs " << expected;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (f[i]), std::bit_cast<std::uint32_t> (expected))
+                    << lanesName << ", fill: colour " << colour << ", step " << step << ", lane " << i
+                    << ": " << f[i] << " vs " << expected;
             }
         }
     }
