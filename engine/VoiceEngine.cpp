@@ -803,7 +803,8 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
 
     // The step's noise into the mix: the base-rate sample's draws are its noise after the chain,
     // then its two steps'.
-    const auto draw = noiseDraws[(size_t) (index + index / 2 + 1)];
+    const auto n = (size_t) index;
+    const auto draw = noiseDraws[n + n / 2 + 1];
     const float noiseL = draw[0];
     const float noiseR = draw[1];
 
