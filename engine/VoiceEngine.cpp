@@ -205,7 +205,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     subRoutingLength = fadeLength;
     subRoutingCounter = 0;
 
-    noise.prepare (r, Bits4 { 0xA1B2C3D4u, 0xD4C3B2A1u, 0u, 0u });
+    noise.prepare (r, Bits4 { 0xA1B2C3D4u, 0xD4C3B2A1u, 0u, 0u }); // lanes 2 and 3 unused, silent
 
     oscillators[0].syncMaster = &oscillators[2];
     oscillators[2].syncMaster = &oscillators[0];
