@@ -204,8 +204,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     subRoutingLength = fadeLength;
     subRoutingCounter = 0;
 
-    noiseLeft.prepare (r, 0xA1B2C3D4u);
-    noiseRight.prepare (r, 0xD4C3B2A1u);
+    noise.prepare (r, Bits4 { 0xA1B2C3D4u, 0xD4C3B2A1u, 0u, 0u }); // lanes 2 and 3 unused, silent
 
     oscillators[0].syncMaster = &oscillators[2];
     oscillators[2].syncMaster = &oscillators[0];
@@ -237,8 +236,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     ampGains.resize ((size_t) capacity);
     postNoiseGains.resize ((size_t) capacity);
-    postNoiseLeft.resize ((size_t) capacity);
-    postNoiseRight.resize ((size_t) capacity);
+    noiseDraws.resize (3 * (size_t) capacity);
     chainInputLeft.resize (2 * (size_t) capacity);
     chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
@@ -475,7 +473,7 @@ void VoiceEngine::setStageModes (bool snap) noexcept
         }
     }
 
-    noiseLeft.colour = noiseRight.colour = choice (raw (Param::noiseColour));
+    noise.colour = choice (raw (Param::noiseColour));
 
     const int position = choice (raw (Param::drivePosition));
     const int routing = choice (raw (Param::subRouting));
@@ -798,15 +796,12 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
     const float subL = osc.subLeft * settings.levelSub;
     const float subR = mirrored ? subL : osc.subRight * settings.levelSub;
 
-    // Both generators draw, whether or not their noise is heard: at a sample's first step its
-    // noise for after the chain (scaled on the way out), then at each step the noise into the mix.
-    if ((index & 1) == 0)
-    {
-        postNoiseLeft[(size_t) index / 2] = noiseLeft.next();
-        postNoiseRight[(size_t) index / 2] = noiseRight.next();
-    }
-    const float noiseL = noiseLeft.next();
-    const float noiseR = noiseRight.next();
+    // The step's noise into the mix: the base-rate sample's draws are its noise after the chain,
+    // then its two steps'.
+    const auto n = (size_t) index;
+    const auto draw = noiseDraws[n + n / 2 + 1];
+    const float noiseL = draw[0];
+    const float noiseR = draw[1];
 
     const float mixL = mixBlockerLeft.process (noiseL * settings.preNoise
                                                + (settings.ring ? (o1L * settings.level1) * (o2L * settings.level2)
@@ -896,6 +891,9 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     // The samples rendered: the call ends early at the sample where the amplitude envelope falls
     // idle, so that nothing runs on to the end of the call, wherever the host's block ends.
     const int rendered = samplesWhileActive (numSamples);
+
+    // Both generators draw, whether or not their noise is heard, three times per sample.
+    noise.fill (noiseDraws.data(), 3 * rendered);
 
     StepSettings step {};
     if (block.steady)
@@ -1510,8 +1508,9 @@ void VoiceEngine::writeOutput (juce::AudioBuffer<float>& buffer, int startSample
         }
 
         const float postGain = postNoiseGains[(size_t) j];
-        const float left = outputBlockerLeft.process ((postNoiseLeft[(size_t) j] * postGain + workLeft[j]) * a);
-        const float right = outputBlockerRight.process ((postNoiseRight[(size_t) j] * postGain + workRight[j]) * a);
+        const auto postNoise = noiseDraws[3 * (size_t) j];
+        const float left = outputBlockerLeft.process ((postNoise[0] * postGain + workLeft[j]) * a);
+        const float right = outputBlockerRight.process ((postNoise[1] * postGain + workRight[j]) * a);
 
         if (stereo)
         {

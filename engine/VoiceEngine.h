@@ -201,7 +201,7 @@ struct VoiceEngine
     std::array<PdOscillator, 4> oscillators;
     SubOscillator subLeft, subRight;
     DcBlocker mixBlockerLeft, mixBlockerRight, outputBlockerLeft, outputBlockerRight;
-    NoiseSource noiseLeft, noiseRight;
+    NoiseLanes noise; // lane 0 the left side's generator, lane 1 the right side's
     // [0] is the pair in use; [1] carries the new chain order while the drive position fades.
     std::array<StagePair, 2> stagePairs;
 
@@ -256,9 +256,13 @@ struct VoiceEngine
     std::array<EnvelopeControl, 8> envelopeControls;
 
     juce::AudioBuffer<float> workBuffer;
-    // Per base-rate sample: the amplitude, the gain of the noise after the chain (from the
-    // control stage) and that noise (drawn at the sample's first oversampled step).
-    std::vector<float> ampGains, postNoiseGains, postNoiseLeft, postNoiseRight;
+    // Per base-rate sample: the amplitude and the gain of the noise after the chain (from the
+    // control stage).
+    std::vector<float> ampGains, postNoiseGains;
+    // The block's noise, drawn ahead: three draws of the generators per base-rate sample j, in
+    // the order they are taken, [3j] the noise after the chain, [3j + 1] and [3j + 2] the noise
+    // into the mix at its two oversampled steps; lane 0 the left side, lane 1 the right.
+    std::vector<Lanes4> noiseDraws;
 
     //==============================================================================
     float raw (Param p) const noexcept { return readers[(size_t) p].read(); }
