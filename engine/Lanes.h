@@ -32,10 +32,39 @@ inline PlainLanes4 operator/ (PlainLanes4 a, PlainLanes4 b) noexcept { return la
 inline PlainLanes4 operator+ (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) + b; }
 inline PlainLanes4 operator- (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) - b; }
 inline PlainLanes4 operator* (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) * b; }
+inline PlainLanes4 operator* (PlainLanes4 a, float b) noexcept { return a * lanes_detail::splat (b); }
 inline PlainLanes4 operator/ (PlainLanes4 a, float b) noexcept { return a / lanes_detail::splat (b); }
+
+// f worked out in double precision and rounded once to single precision: for a float, and lane
+// by lane for four (f takes and gives double, or two double lanes where the compiler has vector
+// types; the same arithmetic per lane either way).
+template <typename F>
+inline float inDoublePrecision (float x, F f) noexcept
+{
+    return static_cast<float> (f (static_cast<double> (x)));
+}
+
+template <typename F>
+inline PlainLanes4 inDoublePrecision (PlainLanes4 x, F f) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = inDoublePrecision (lane, f);
+    return x;
+}
 
 #if defined(__GNUC__) || defined(__clang__)
 using Lanes4 = float __attribute__ ((vector_size (16)));
+
+// Four doubles do not fit one SSE or NEON register, so the lanes go through f in two halves.
+template <typename F>
+inline Lanes4 inDoublePrecision (Lanes4 x, F f) noexcept
+{
+    using Doubles = double __attribute__ ((vector_size (32)));
+    const Doubles wide = __builtin_convertvector (x, Doubles);
+    const auto low = f (__builtin_shufflevector (wide, wide, 0, 1));
+    const auto high = f (__builtin_shufflevector (wide, wide, 2, 3));
+    return __builtin_convertvector (__builtin_shufflevector (low, high, 0, 1, 2, 3), Lanes4);
+}
 #else
 using Lanes4 = PlainLanes4;
 #endif
