@@ -744,8 +744,8 @@ template <bool moving, bool drifting>
         {
             if constexpr (drifting)
             {
-                out1[i] = osc1.renderStep (increments[i][side]);
-                out2[i] = osc2.renderStep (increments[i][2 + side]);
+                out1[i] = osc1.renderStep (increments[i][(size_t) side]);
+                out2[i] = osc2.renderStep (increments[i][2 + (size_t) side]);
             }
             else
             {
