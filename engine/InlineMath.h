@@ -416,16 +416,19 @@ inline float fractionalPart(float x) noexcept
 // ln 2 in the coefficients (the rest is below 3e-15 there), in double precision, rounded once to
 // single precision. Every single-precision x in the range gives the same bits as the series to
 // the sixth power in x ln 2 did, and as 2^x rounded once.
-inline float exp2Small(float x) noexcept
+// T is float, Lanes4 or PlainLanes4 (engine/Lanes.h), lane by lane the same arithmetic.
+template <typename T>
+inline T exp2Small(T x) noexcept
 {
-    constexpr double ln2 = 0.69314718055994530942;
-    const double u = static_cast<double>(x);
-    double p = ln2 * ln2 * ln2 * ln2 * ln2 / 120.0;
-    p = p * u + ln2 * ln2 * ln2 * ln2 / 24.0;
-    p = p * u + ln2 * ln2 * ln2 / 6.0;
-    p = p * u + ln2 * ln2 / 2.0;
-    p = p * u + ln2;
-    return static_cast<float>(p * u + 1.0);
+    return inDoublePrecision(x, [](auto u) noexcept
+    {
+        constexpr double ln2 = 0.69314718055994530942;
+        auto p = (ln2 * ln2 * ln2 * ln2 * ln2 / 120.0) * u + ln2 * ln2 * ln2 * ln2 / 24.0;
+        p = p * u + ln2 * ln2 * ln2 / 6.0;
+        p = p * u + ln2 * ln2 / 2.0;
+        p = p * u + ln2;
+        return p * u + 1.0;
+    });
 }
 
 // x^(1/4) for x >= 0.

@@ -35,6 +35,7 @@ inline PlainLanes4 operator/ (PlainLanes4 a, PlainLanes4 b) noexcept { return la
 inline PlainLanes4 operator+ (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) + b; }
 inline PlainLanes4 operator- (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) - b; }
 inline PlainLanes4 operator* (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) * b; }
+inline PlainLanes4 operator* (PlainLanes4 a, float b) noexcept { return a * lanes_detail::splat (b); }
 inline PlainLanes4 operator/ (PlainLanes4 a, float b) noexcept { return a / lanes_detail::splat (b); }
 
 // Four unsigned 32-bit integers worked on lane by lane, for bit generators: exclusive or, the
@@ -61,6 +62,23 @@ inline PlainLanes4 signedToFloat (PlainBits4 bits) noexcept
     return { { signedToFloat (bits.lane[0]), signedToFloat (bits.lane[1]), signedToFloat (bits.lane[2]), signedToFloat (bits.lane[3]) } };
 }
 
+// f worked out in double precision and rounded once to single precision: for a float, and lane
+// by lane for four (f takes and gives double, or two double lanes where the compiler has vector
+// types; the same arithmetic per lane either way).
+template <typename F>
+inline float inDoublePrecision (float x, F f) noexcept
+{
+    return static_cast<float> (f (static_cast<double> (x)));
+}
+
+template <typename F>
+inline PlainLanes4 inDoublePrecision (PlainLanes4 x, F f) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = inDoublePrecision (lane, f);
+    return x;
+}
+
 #if defined(__GNUC__) || defined(__clang__)
 using Lanes4 = float __attribute__ ((vector_size (16)));
 using Bits4 = std::uint32_t __attribute__ ((vector_size (16)));
@@ -69,6 +87,17 @@ inline Lanes4 signedToFloat (Bits4 bits) noexcept
 {
     using SignedBits4 = std::int32_t __attribute__ ((vector_size (16)));
     return __builtin_convertvector ((SignedBits4) bits, Lanes4);
+}
+
+// Four doubles do not fit one SSE or NEON register, so the lanes go through f in two halves.
+template <typename F>
+inline Lanes4 inDoublePrecision (Lanes4 x, F f) noexcept
+{
+    using Doubles = double __attribute__ ((vector_size (32)));
+    const Doubles wide = __builtin_convertvector (x, Doubles);
+    const auto low = f (__builtin_shufflevector (wide, wide, 0, 1));
+    const auto high = f (__builtin_shufflevector (wide, wide, 2, 3));
+    return __builtin_convertvector (__builtin_shufflevector (low, high, 0, 1, 2, 3), Lanes4);
 }
 #else
 using Lanes4 = PlainLanes4;

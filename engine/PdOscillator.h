@@ -17,11 +17,14 @@
 //    outside its range, would put a spike of up to 4 x step into every master cycle.
 
 #include "engine/InlineMath.h"
+#include "engine/Lanes.h"
 #include "engine/Waveshapes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 //==============================================================================
@@ -78,24 +81,23 @@ struct PdOscillator
         driftGain = coefficient > 0.0f ? std::sqrt((2.0f - coefficient) / coefficient) : 1.0f;
     }
 
-    float render() noexcept
+    float render() noexcept { return renderStep(nextIncrement()); }
+
+    // The phase increment of the next step: the frequency over the rate, scaled by the drift
+    // when there is one (which draws the drift generator's next number).
+    float nextIncrement() noexcept
     {
-        // 1. Drift and increment.
         if (driftAmount > 0.0f)
-        {
-            driftState = (driftState * 0x5DEECE66DULL + 11ULL) & ((std::uint64_t(1) << 48) - 1);
-            const auto bits = static_cast<std::uint32_t>(driftState >> 16);
-            float u = static_cast<float>(bits) * 2.3283064365386963e-10f; // 2^-32
-            if (u > 0.99999988f)
-                u = 0.99999988f;
-            driftSmoothed += ((2.0f * u - 1.0f) * driftGain - driftSmoothed) * driftCoefficient;
-            const float drift = clampf(driftSmoothed, -1.0f, 1.0f); // up to 15 cents either way
-            increment = inlinemath::exp2Small(driftAmount * drift * 15.0f / 1200.0f) * frequency * invSampleRate;
-        }
-        else
-        {
-            increment = frequency * invSampleRate;
-        }
+            return driftedIncrement(driftAmount, static_cast<float>(driftBits(driftState)), driftSmoothed,
+                                    driftGain, driftCoefficient, frequency, invSampleRate);
+        return frequency * invSampleRate;
+    }
+
+    // One step at the increment nextIncrement() gives (or one worked out ahead the same way).
+    float renderStep(float stepIncrement) noexcept
+    {
+        // 1. Increment.
+        increment = stepIncrement;
 
         // Where this sample lies after the last phase reset, if the previous render was a sync
         // render: the phase before any reset of this render, plus 1 when it wrapped since.
@@ -171,6 +173,41 @@ struct PdOscillator
         return value;
     }
 
+    // The drift generator's next 32 bits (a 48-bit linear congruential generator).
+    static std::uint32_t driftBits(std::uint64_t& state) noexcept
+    {
+        state = (state * 0x5DEECE66DULL + 11ULL) & ((std::uint64_t(1) << 48) - 1);
+        return static_cast<std::uint32_t>(state >> 16);
+    }
+
+    // One drift step from the generator's next 32 bits (as a float): the noise in -1..1 (just
+    // below 1 at most), its smoothing, the drift (the smoothed value held to -1..1, up to 15
+    // cents either way), and the increment at the frequency under the drift amount. T is float
+    // or Lanes4 (engine/Lanes.h), lane by lane the same arithmetic; the plain four-float record
+    // has its own overload below.
+    template <typename T>
+    static T driftedIncrement(float amount, T bits, T& smoothed, T gain, T coefficient, T frequency, T invRate) noexcept
+    {
+        const T topNoise = 0.99999988f + T {};
+        const T highest = 1.0f + T {};
+        const T lowest = -1.0f + T {};
+        T u = bits * 2.3283064365386963e-10f; // 2^-32
+        u = u > topNoise ? topNoise : u;
+        smoothed = smoothed + ((2.0f * u - 1.0f) * gain - smoothed) * coefficient;
+        T drift = smoothed > highest ? highest : smoothed;
+        drift = drift < lowest ? lowest : drift;
+        return inlinemath::exp2Small(amount * drift * 15.0f / 1200.0f) * frequency * invRate;
+    }
+
+    static PlainLanes4 driftedIncrement(float amount, PlainLanes4 bits, PlainLanes4& smoothed, PlainLanes4 gain,
+                                        PlainLanes4 coefficient, PlainLanes4 frequency, PlainLanes4 invRate) noexcept
+    {
+        PlainLanes4 increments {};
+        for (std::size_t k = 0; k < 4; ++k)
+            increments[k] = driftedIncrement(amount, bits[k], smoothed[k], gain[k], coefficient[k], frequency[k], invRate[k]);
+        return increments;
+    }
+
 private:
     static float clampf(float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -216,5 +253,53 @@ private:
             slopesDcw = lastDcw;
         }
         return slopes;
+    }
+};
+
+//==============================================================================
+// The drift of four oscillators worked out ahead together, lane k for oscillator k: step by step
+// the increment each one's nextIncrement() would give, with the same draws, smoothing and
+// rounding, for steps at which the four have one drift amount (and the generator moves only at
+// steps with drift, as there). Each generator stays serial, but the four interleave, and the
+// rest runs on lanes. Lanes: Lanes4 or PlainLanes4 (engine/Lanes.h), which give the same values.
+template <typename Lanes>
+struct PdDriftLanes
+{
+    std::array<std::uint64_t, 4> states {};
+    Lanes smoothed {}, gain {}, coefficient {}, invRate {};
+
+    explicit PdDriftLanes(const std::array<PdOscillator, 4>& oscillators) noexcept
+    {
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const auto& osc = oscillators[k];
+            states[k] = osc.driftState;
+            smoothed[k] = osc.driftSmoothed;
+            gain[k] = osc.driftGain;
+            coefficient[k] = osc.driftCoefficient;
+            invRate[k] = osc.invSampleRate;
+        }
+    }
+
+    // The increments of the next step, at a drift amount shared by the four and each one's
+    // frequency.
+    Lanes next(float amount, Lanes frequency) noexcept
+    {
+        if (! (amount > 0.0f))
+            return frequency * invRate;
+        const Lanes bits { static_cast<float>(PdOscillator::driftBits(states[0])), static_cast<float>(PdOscillator::driftBits(states[1])),
+                           static_cast<float>(PdOscillator::driftBits(states[2])), static_cast<float>(PdOscillator::driftBits(states[3])) };
+        return PdOscillator::driftedIncrement(amount, bits, smoothed, gain, coefficient, frequency, invRate);
+    }
+
+    // The drift state back into the oscillators that ran the steps: all four, or with leftOnly
+    // 0 and 2 (whose partners stood still).
+    void store(std::array<PdOscillator, 4>& oscillators, bool leftOnly) const noexcept
+    {
+        for (std::size_t k = 0; k < 4; k += leftOnly ? 2 : 1)
+        {
+            oscillators[k].driftState = states[k];
+            oscillators[k].driftSmoothed = smoothed[k];
+        }
     }
 };

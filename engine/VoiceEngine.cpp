@@ -717,13 +717,15 @@ template <bool mirrored>
 // Oscillators 1 and 2 and the sub of one side (0 left, 1 right) for a stretch of base-rate
 // samples, two oversampled steps each, 1 before 2 at every step so that hard sync reads the
 // partner's wrap of the same step. With `moving`, each sample's controls are handed over
-// before its steps, as the control stage would; without, the controls they have hold.
-// Flattened, so that the oscillators' steps (their DCW envelopes and waves too) sit in the
-// loop bodies and consecutive steps overlap; the buffers never alias an oscillator's state.
-template <bool moving>
+// before its steps, as the control stage would; without, the controls they have hold. With
+// `drifting`, each step takes its increment from those worked out ahead (see
+// driftIncrementsAhead). Flattened, so that the oscillators' steps (their DCW envelopes and
+// waves too) sit in the loop bodies and consecutive steps overlap; the buffers never alias an
+// oscillator's state.
+template <bool moving, bool drifting>
 [[gnu::flatten]] void VoiceEngine::renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
-                                                      const SampleControls* controls, int side,
-                                                      float* __restrict out1, float* __restrict out2,
+                                                      const SampleControls* controls, const Lanes4* increments,
+                                                      int side, float* __restrict out1, float* __restrict out2,
                                                       float* __restrict outSub, int samples) noexcept
 {
     for (int j = 0; j < samples; ++j)
@@ -733,8 +735,16 @@ template <bool moving>
 
         for (int i = 2 * j; i < 2 * j + 2; ++i)
         {
-            out1[i] = osc1.render();
-            out2[i] = osc2.render();
+            if constexpr (drifting)
+            {
+                out1[i] = osc1.renderStep (increments[i][(size_t) side]);
+                out2[i] = osc2.renderStep (increments[i][2 + (size_t) side]);
+            }
+            else
+            {
+                out1[i] = osc1.render();
+                out2[i] = osc2.render();
+            }
         }
     }
 
@@ -750,24 +760,66 @@ template <bool moving>
     }
 }
 
+// Whether the oscillators drift during a stretch; if so, the four oscillators' increments for
+// each of its steps go into the stretch's buffer, worked out all at once on lanes as their own
+// steps would (the four share each sample's drift amount). A mirrored stretch runs only the
+// left side, so the right side's drift stands still.
+bool VoiceEngine::driftIncrementsAhead (bool mirrored, int samples, const SampleControls* controls) noexcept
+{
+    auto amountAt = [&] (int j) noexcept
+    {
+        return controls != nullptr ? controls[j].oscillators.drift : oscillators[0].driftAmount;
+    };
+    bool drifting = false;
+    for (int j = 0; j < (controls != nullptr ? samples : 1); ++j)
+        drifting = drifting || amountAt (j) > 0.0f;
+    if (! drifting)
+        return false;
+
+    jassert (std::all_of (oscillators.begin(), oscillators.end(), [this] (const PdOscillator& osc) noexcept
+                          { return juce::exactlyEqual (osc.driftAmount, oscillators[0].driftAmount); }));
+    PdDriftLanes<Lanes4> drift (oscillators);
+    const auto& osc = oscillators;
+    Lanes4 frequency { osc[0].frequency, osc[1].frequency, osc[2].frequency, osc[3].frequency };
+    for (int j = 0; j < samples; ++j)
+    {
+        if (controls != nullptr)
+        {
+            const auto& f = controls[j].oscillators.frequency;
+            frequency = Lanes4 { f[0], f[1], f[2], f[3] };
+        }
+        const float amount = amountAt (j);
+        stretch.increments[(size_t) (2 * j)] = drift.next (amount, frequency);
+        stretch.increments[(size_t) (2 * j + 1)] = drift.next (amount, frequency);
+    }
+    drift.store (oscillators, mirrored);
+    return true;
+}
+
 // The oscillators of a stretch of base-rate samples, into the stretch's buffers: each object
 // runs the same sequence of steps as renderOscillatorStep would, in a tight loop of its own.
 // controls: each sample's controls, or null when the controls they have hold.
 void VoiceEngine::renderOscillatorStretch (bool mirrored, int samples, const SampleControls* controls) noexcept
 {
     auto& s = stretch;
+    const bool drifting = driftIncrementsAhead (mirrored, samples, controls);
     for (int side = 0; side < (mirrored ? 1 : 2); ++side)
     {
         auto& osc1 = oscillators[(size_t) side];
         auto& osc2 = oscillators[2 + (size_t) side];
         auto& sub = side == 0 ? subLeft : subRight;
-        auto& out1 = side == 0 ? s.osc1Left : s.osc1Right;
-        auto& out2 = side == 0 ? s.osc2Left : s.osc2Right;
-        auto& outSub = side == 0 ? s.subLeft : s.subRight;
-        if (controls != nullptr)
-            renderSideStretch<true> (osc1, osc2, sub, controls, side, out1.data(), out2.data(), outSub.data(), samples);
+        auto* const out1 = (side == 0 ? s.osc1Left : s.osc1Right).data();
+        auto* const out2 = (side == 0 ? s.osc2Left : s.osc2Right).data();
+        auto* const outSub = (side == 0 ? s.subLeft : s.subRight).data();
+        const auto* const increments = s.increments.data();
+        if (controls != nullptr && drifting)
+            renderSideStretch<true, true> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
+        else if (controls != nullptr)
+            renderSideStretch<true, false> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
+        else if (drifting)
+            renderSideStretch<false, true> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
         else
-            renderSideStretch<false> (osc1, osc2, sub, controls, side, out1.data(), out2.data(), outSub.data(), samples);
+            renderSideStretch<false, false> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
     }
 }
 

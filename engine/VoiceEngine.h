@@ -435,13 +435,15 @@ private:
 
     // The values of a stretch of oversampled steps, worked out ahead of the mix, and the
     // controls of its base-rate samples when they move: a stretch covers up to `samples`
-    // base-rate samples.
+    // base-rate samples. Under drift, the four oscillators' increments of its steps are worked
+    // out ahead too (lane k for oscillator k).
     struct Stretch
     {
         static constexpr int samples = 64;
         using Values = std::array<float, 2 * samples>;
         Values osc1Left {}, osc1Right {}, osc2Left {}, osc2Right {}, subLeft {}, subRight {};
         std::array<SampleControls, samples> controls {};
+        std::array<Lanes4, 2 * samples> increments {};
     } stretch;
 
     void renderSampleBySample (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept;
@@ -454,11 +456,13 @@ private:
     bool chainSettingsMoveOnlyByControls() const noexcept;
     void runMovingChain (int samples) noexcept;
     void runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept;
-    template <bool moving>
+    template <bool moving, bool drifting>
     static void renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
-                                   const SampleControls* controls, int side, float* __restrict out1,
-                                   float* __restrict out2, float* __restrict outSub, int samples) noexcept;
+                                   const SampleControls* controls, const Lanes4* increments, int side,
+                                   float* __restrict out1, float* __restrict out2, float* __restrict outSub,
+                                   int samples) noexcept;
     void renderOscillatorStretch (bool mirrored, int samples, const SampleControls* controls) noexcept;
+    bool driftIncrementsAhead (bool mirrored, int samples, const SampleControls* controls) noexcept;
     template <bool mirrored>
     OscillatorValues stretchValues (int i) const noexcept;
     template <bool mirrored>

@@ -329,6 +329,29 @@ TEST(Exp2Small, CorrectlyRoundedOverTheDriftRange)
     EXPECT_EQ(inlinemath::exp2Small(0.0f), 1.0f);
 }
 
+// The oscillators' drift is worked out on lanes too: every lane must give the single value's bits,
+// with vector lanes and with the plain record, over the drift range.
+TEST(Exp2Small, LanesGiveTheSingleValuesBits)
+{
+    constexpr int points = 400000;
+    constexpr float limit = 1.0f / 64.0f;
+    for (int i = -points; i <= points; i += 4)
+    {
+        Lanes4 x {};
+        PlainLanes4 px {};
+        for (std::size_t k = 0; k < 4; ++k)
+            px[k] = x[k] = limit * static_cast<float>(i + static_cast<int>(k)) / static_cast<float>(points);
+        const Lanes4 y = inlinemath::exp2Small(x);
+        const PlainLanes4 py = inlinemath::exp2Small(px);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const auto expected = std::bit_cast<std::uint32_t>(inlinemath::exp2Small(static_cast<float>(x[k])));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(y[k])), expected) << "x = " << x[k];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(py[k]), expected) << "x = " << x[k];
+        }
+    }
+}
+
 TEST(FourthRoot, WithinOneRoundingOfTheExactRoot)
 {
     for (int i = 0; i <= 100000; ++i)

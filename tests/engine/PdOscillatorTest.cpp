@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -281,6 +283,98 @@ TEST(PdOscillatorDrift, GeneratorOutputIsCappedBelowOne)
     osc.render();
     EXPECT_EQ(osc.driftSmoothed, -1.0f);
 }
+
+// The voice works out its four oscillators' drift ahead on lanes, lane k for oscillator k: every
+// increment, and the drift state left behind, must have the bits each oscillator's own
+// nextIncrement() gives at the same amounts and frequencies, with Lanes4 and with the plain
+// record that builds without vector types run. The oscillators differ in seed, rate and
+// frequency, so that lanes mixed up show; each case runs 300 base-rate samples of two steps.
+struct DriftLanesCase
+{
+    const char* name;
+    float (*amountAt)(int sample);
+    float smoothing;        // 0: the smoothing the oscillators are prepared with
+    bool leftOnly;          // only oscillators 0 and 2 run; 1 and 3 must stand still
+    bool generatorAtItsTop; // oscillator 2's first draw is the generator's largest number
+};
+
+std::ostream& operator<<(std::ostream& os, const DriftLanesCase& c) { return os << c.name; }
+
+template <typename Lanes>
+void expectLanesFollowEachOscillator(const DriftLanesCase& c)
+{
+    constexpr double rates[] { 96000.0, 88200.0, 96000.0, 192000.0 };
+    constexpr std::uint64_t seeds[] { 0xA1A1A1A1, 0xA2A2A2A2, 0xB1B1B1B1, 0xB2B2B2B2 };
+    std::array<PdOscillator, 4> ahead;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        ahead[k].prepare(rates[k]);
+        if (c.smoothing > 0.0f)
+            ahead[k].setDriftSmoothing(c.smoothing);
+        ahead[k].driftState = seeds[k];
+    }
+    if (c.generatorAtItsTop)
+        ahead[2].driftState = lcgPrevious((std::uint64_t(0xFFFFFFFFu) << 16) | 0xFFFFu);
+    auto own = ahead;
+
+    PdDriftLanes<Lanes> drift(ahead);
+    for (int j = 0; j < 300; ++j)
+    {
+        const float amount = c.amountAt(j);
+        const float sample = static_cast<float>(j);
+        const float frequency[] { 220.0f + sample, -30.5f, 443.3f, 1000.0f - 2.0f * sample };
+        const Lanes frequencies { frequency[0], frequency[1], frequency[2], frequency[3] };
+        for (int step = 0; step < 2; ++step)
+        {
+            const Lanes increments = drift.next(amount, frequencies);
+            for (std::size_t k = 0; k < 4; k += c.leftOnly ? 2 : 1)
+            {
+                own[k].driftAmount = amount;
+                own[k].frequency = frequency[k];
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(increments[k])),
+                          std::bit_cast<std::uint32_t>(own[k].nextIncrement()))
+                    << "sample " << j << ", step " << step << ", oscillator " << k;
+            }
+        }
+    }
+
+    drift.store(ahead, c.leftOnly);
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(ahead[k].driftState, own[k].driftState) << "oscillator " << k;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(ahead[k].driftSmoothed), std::bit_cast<std::uint32_t>(own[k].driftSmoothed))
+            << "oscillator " << k;
+    }
+}
+
+class PdOscillatorDriftLanes : public ::testing::TestWithParam<DriftLanesCase> {};
+
+TEST_P(PdOscillatorDriftLanes, GiveEachOscillatorsOwnIncrementsAndDrift)
+{
+    {
+        SCOPED_TRACE("vector lanes");
+        expectLanesFollowEachOscillator<Lanes4>(GetParam());
+    }
+    {
+        SCOPED_TRACE("plain lanes");
+        expectLanesFollowEachOscillator<PlainLanes4>(GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, PdOscillatorDriftLanes,
+    ::testing::Values(
+        DriftLanesCase { "Steady", [](int) { return 0.7f; }, 0.0f, false, false },
+        DriftLanesCase { "MovingEverySample", [](int j) { return 0.5f + 0.45f * std::sin(0.05f * static_cast<float>(j)); },
+                         0.0f, false, false },
+        // off for whole stretches, and on and off from one sample to the next
+        DriftLanesCase { "ToZeroAndBack", [](int j) { return j < 100 ? 0.8f : (j < 150 ? 0.0f : (j % 3 == 0 ? 0.0f : 0.3f)); },
+                         0.0f, false, false },
+        // fast smoothing, so that the drift often reaches its limits
+        DriftLanesCase { "HeldAtTheLimits", [](int) { return 1.0f; }, 0.5f, false, false },
+        DriftLanesCase { "LeftSideOnly", [](int j) { return j < 200 ? 0.6f : 0.0f; }, 0.0f, true, false },
+        DriftLanesCase { "GeneratorAtItsTop", [](int) { return 1.0f; }, 1.0f, false, true }),
+    [](const ::testing::TestParamInfo<DriftLanesCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================
 TEST(PdOscillatorPhase, WrapsUpwardsWithTheFractionBeforeTheWrap)

@@ -749,6 +749,15 @@ INSTANTIATE_TEST_SUITE_P (Patches, SteadyControls, ::testing::Values (
                            { "stereoMode", 1.0f } },
                          { { 2000, juce::MidiMessage::controllerEvent (1, 1, 64) },
                            { 4100, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 70) } } },
+    // Drift, which the oscillators work out ahead of each stretch: first none while one side
+    // serves both, then the amount ramps in and holds, the LFO moves it every sample (below 0 for
+    // part of each cycle, where it holds at 0), it ramps back to 0 for whole blocks and in again.
+    SteadyControlsCase { "Drift",
+                         { { "lfo1Depth", 1.0f }, { "lfo1Rate", 9.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 16.0f },
+                           { "syncOsc2", 1.0f }, { "osc2Level", -3.0f }, { "osc2Wave", 2.0f }, { "subLevel", -6.0f } },
+                         { { "oscDrift", 0.6f }, { "mod1Amount", 0.8f }, { "oscDrift", 0.0f }, { "mod1Amount", 0.0f },
+                           { "oscDrift", 1.0f } },
+                         {} },
     // Moving blocks while one side serves both (nothing makes the sides differ); the velocity
     // moves the LFO's rate until its slot is turned off, and the rate is eased back.
     SteadyControlsCase { "MovingMirrored",
