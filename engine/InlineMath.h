@@ -95,16 +95,12 @@ inline float tanh(float x) noexcept
 // exp and tanh lane by lane, each lane the value they give for it.
 inline PlainStereoLanes exp(PlainStereoLanes x) noexcept
 {
-    for (auto& lane : x.lane)
-        lane = inlinemath::exp(lane);
-    return x;
+    return lanes::eachLane(x, [](float v) noexcept { return inlinemath::exp(v); });
 }
 
 inline PlainStereoLanes tanh(PlainStereoLanes x) noexcept
 {
-    for (auto& lane : x.lane)
-        lane = inlinemath::tanh(lane);
-    return x;
+    return lanes::eachLane(x, [](float v) noexcept { return inlinemath::tanh(v); });
 }
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -174,16 +170,12 @@ inline T tan(T x) noexcept
 // tan lane by lane for the plain four-float record (where the compiler has no vector types).
 inline PlainLanes4 tan(PlainLanes4 x) noexcept
 {
-    for (auto& lane : x.lane)
-        lane = inlinemath::tan(lane);
-    return x;
+    return lanes::eachLane(x, [](float v) noexcept { return inlinemath::tan(v); });
 }
 
 inline PlainLanes4 tanQuarterRange(PlainLanes4 x) noexcept
 {
-    for (auto& lane : x.lane)
-        lane = inlinemath::tanQuarterRange(lane);
-    return x;
+    return lanes::eachLane(x, [](float v) noexcept { return inlinemath::tanQuarterRange(v); });
 }
 
 // 2^x for x in -126 .. 127 (single precision, within 2 ulp).
@@ -212,10 +204,11 @@ namespace detail
         return r + r * z * p;
     }
 
-    inline double cosKernel(double r) noexcept
+    // cos r from z = r² and p, the series' coefficients from r^14 up worked into one (lane by
+    // lane when D is a lane type): the terms from r^12 down.
+    template <typename D>
+    inline D cosSeriesBelow14(D p, D z) noexcept
     {
-        const double z = r * r;
-        double p = -1.0 / 87178291200.0;
         p = p * z + 1.0 / 479001600.0;
         p = p * z - 1.0 / 3628800.0;
         p = p * z + 1.0 / 40320.0;
@@ -223,6 +216,11 @@ namespace detail
         p = p * z + 1.0 / 24.0;
         p = p * z - 0.5;
         return 1.0 + z * p;
+    }
+
+    inline double cosKernel(double r) noexcept
+    {
+        return cosSeriesBelow14(-1.0 / 87178291200.0, r * r);
     }
 
     // x = n·π/2 + r with |r| <= π/4 (π/2 in two parts, so that r is exact to double precision).
@@ -250,9 +248,6 @@ namespace detail
     }
 } // namespace detail
 
-// Reduced by π rather than π/2, so that one kernel serves every argument and no branch picks one:
-// x = n·π + r with |r| <= π/2, cos x = (−1)^n cos r, cos r by its series to r^16 (error below
-// 1e-12).
 namespace detail
 {
     constexpr double oneOverPi = 1.0 / std::numbers::pi;
@@ -263,17 +258,13 @@ namespace detail
     template <typename D>
     inline D cosSeries(D z) noexcept
     {
-        D p = (1.0 / 20922789888000.0) * z - 1.0 / 87178291200.0;
-        p = p * z + 1.0 / 479001600.0;
-        p = p * z - 1.0 / 3628800.0;
-        p = p * z + 1.0 / 40320.0;
-        p = p * z - 1.0 / 720.0;
-        p = p * z + 1.0 / 24.0;
-        p = p * z - 0.5;
-        return 1.0 + z * p;
+        return cosSeriesBelow14<D>((1.0 / 20922789888000.0) * z - 1.0 / 87178291200.0, z);
     }
 } // namespace detail
 
+// Reduced by π rather than π/2, so that one kernel serves every argument and no branch picks one:
+// x = n·π + r with |r| <= π/2, cos x = (−1)^n cos r, cos r by its series to r^16 (error below
+// 1e-12).
 inline float cos(float x) noexcept
 {
     using namespace detail;
@@ -290,9 +281,7 @@ inline float cos(float x) noexcept
 // cos lane by lane, each lane the value cos gives for it.
 inline PlainStereoLanes cos(PlainStereoLanes x) noexcept
 {
-    for (auto& lane : x.lane)
-        lane = inlinemath::cos(lane);
-    return x;
+    return lanes::eachLane(x, [](float v) noexcept { return inlinemath::cos(v); });
 }
 
 #if defined(__GNUC__) || defined(__clang__)

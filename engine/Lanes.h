@@ -9,34 +9,72 @@
 #include <cstdint>
 #include <type_traits>
 
-struct PlainLanes4
+// The plain record of N floats (and of N lane conditions) with the operators of the vector types.
+template <std::size_t N>
+struct PlainLanes
 {
-    float lane[4];
+    float lane[N];
 
     float operator[] (std::size_t i) const noexcept { return lane[i]; }
     float& operator[] (std::size_t i) noexcept { return lane[i]; }
 };
 
+template <std::size_t N>
+struct PlainMask
+{
+    bool lane[N];
+};
+
+using PlainLanes4 = PlainLanes<4>;
+
 namespace lanes_detail
 {
-template <typename Op>
-inline PlainLanes4 each (PlainLanes4 a, PlainLanes4 b, Op op) noexcept
+// op of each pair of lanes, into lanes (arithmetic) or a mask (comparisons).
+template <template <std::size_t> class Result = PlainLanes, std::size_t N, typename Op>
+inline Result<N> each (PlainLanes<N> a, PlainLanes<N> b, Op op) noexcept
 {
-    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
+    Result<N> r;
+    for (std::size_t i = 0; i < N; ++i)
+        r.lane[i] = op (a.lane[i], b.lane[i]);
+    return r;
 }
 
-inline PlainLanes4 splat (float x) noexcept { return { { x, x, x, x } }; }
+template <std::size_t N>
+inline PlainLanes<N> splat (float x) noexcept
+{
+    PlainLanes<N> r;
+    for (auto& lane : r.lane)
+        lane = x;
+    return r;
+}
 } // namespace lanes_detail
 
-inline PlainLanes4 operator+ (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x + y; }); }
-inline PlainLanes4 operator- (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x - y; }); }
-inline PlainLanes4 operator* (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x * y; }); }
-inline PlainLanes4 operator/ (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x / y; }); }
-inline PlainLanes4 operator+ (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) + b; }
-inline PlainLanes4 operator- (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) - b; }
-inline PlainLanes4 operator* (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) * b; }
-inline PlainLanes4 operator* (PlainLanes4 a, float b) noexcept { return a * lanes_detail::splat (b); }
-inline PlainLanes4 operator/ (PlainLanes4 a, float b) noexcept { return a / lanes_detail::splat (b); }
+template <std::size_t N> inline PlainLanes<N> operator+ (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x + y; }); }
+template <std::size_t N> inline PlainLanes<N> operator- (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x - y; }); }
+template <std::size_t N> inline PlainLanes<N> operator* (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x * y; }); }
+template <std::size_t N> inline PlainLanes<N> operator/ (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x / y; }); }
+template <std::size_t N> inline PlainLanes<N> operator+ (float a, PlainLanes<N> b) noexcept { return lanes_detail::splat<N> (a) + b; }
+template <std::size_t N> inline PlainLanes<N> operator- (float a, PlainLanes<N> b) noexcept { return lanes_detail::splat<N> (a) - b; }
+template <std::size_t N> inline PlainLanes<N> operator* (float a, PlainLanes<N> b) noexcept { return lanes_detail::splat<N> (a) * b; }
+template <std::size_t N> inline PlainLanes<N> operator/ (float a, PlainLanes<N> b) noexcept { return lanes_detail::splat<N> (a) / b; }
+template <std::size_t N> inline PlainLanes<N> operator+ (PlainLanes<N> a, float b) noexcept { return a + lanes_detail::splat<N> (b); }
+template <std::size_t N> inline PlainLanes<N> operator- (PlainLanes<N> a, float b) noexcept { return a - lanes_detail::splat<N> (b); }
+template <std::size_t N> inline PlainLanes<N> operator* (PlainLanes<N> a, float b) noexcept { return a * lanes_detail::splat<N> (b); }
+template <std::size_t N> inline PlainLanes<N> operator/ (PlainLanes<N> a, float b) noexcept { return a / lanes_detail::splat<N> (b); }
+template <std::size_t N> inline PlainMask<N> operator< (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each<PlainMask> (a, b, [] (float x, float y) { return x < y; }); }
+template <std::size_t N> inline PlainMask<N> operator>= (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each<PlainMask> (a, b, [] (float x, float y) { return x >= y; }); }
+
+namespace lanes
+{
+// f applied to each lane of the plain record.
+template <std::size_t N, typename F>
+inline PlainLanes<N> eachLane (PlainLanes<N> x, F f) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = f (lane);
+    return x;
+}
+} // namespace lanes
 
 // Four unsigned 32-bit integers worked on lane by lane, for bit generators: exclusive or, the
 // shifts, and each lane read as a signed integer and made a float. Bits4 is one vector register
@@ -74,9 +112,7 @@ inline float inDoublePrecision (float x, F f) noexcept
 template <typename F>
 inline PlainLanes4 inDoublePrecision (PlainLanes4 x, F f) noexcept
 {
-    for (auto& lane : x.lane)
-        lane = inDoublePrecision (lane, f);
-    return x;
+    return lanes::eachLane (x, [&f] (float v) noexcept { return inDoublePrecision (v, f); });
 }
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -111,50 +147,8 @@ using Bits4 = PlainBits4;
 // operators. Comparisons give a mask that select() reads; either way every lane's arithmetic is a
 // float's own.
 
-struct PlainStereoMask
-{
-    bool lane[2];
-};
-
-struct PlainStereoLanes
-{
-    float lane[2];
-
-    float operator[] (std::size_t i) const noexcept { return lane[i]; }
-    float& operator[] (std::size_t i) noexcept { return lane[i]; }
-};
-
-namespace lanes_detail
-{
-template <typename Op>
-inline PlainStereoLanes each (PlainStereoLanes a, PlainStereoLanes b, Op op) noexcept
-{
-    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]) } };
-}
-
-template <typename Op>
-inline PlainStereoMask compare (PlainStereoLanes a, PlainStereoLanes b, Op op) noexcept
-{
-    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]) } };
-}
-
-inline PlainStereoLanes splatStereo (float x) noexcept { return { { x, x } }; }
-} // namespace lanes_detail
-
-inline PlainStereoLanes operator+ (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x + y; }); }
-inline PlainStereoLanes operator- (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x - y; }); }
-inline PlainStereoLanes operator* (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x * y; }); }
-inline PlainStereoLanes operator/ (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::each (a, b, [] (float x, float y) { return x / y; }); }
-inline PlainStereoLanes operator+ (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) + b; }
-inline PlainStereoLanes operator- (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) - b; }
-inline PlainStereoLanes operator* (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) * b; }
-inline PlainStereoLanes operator/ (float a, PlainStereoLanes b) noexcept { return lanes_detail::splatStereo (a) / b; }
-inline PlainStereoLanes operator+ (PlainStereoLanes a, float b) noexcept { return a + lanes_detail::splatStereo (b); }
-inline PlainStereoLanes operator- (PlainStereoLanes a, float b) noexcept { return a - lanes_detail::splatStereo (b); }
-inline PlainStereoLanes operator* (PlainStereoLanes a, float b) noexcept { return a * lanes_detail::splatStereo (b); }
-inline PlainStereoLanes operator/ (PlainStereoLanes a, float b) noexcept { return a / lanes_detail::splatStereo (b); }
-inline PlainStereoMask operator< (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x < y; }); }
-inline PlainStereoMask operator>= (PlainStereoLanes a, PlainStereoLanes b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x >= y; }); }
+using PlainStereoLanes = PlainLanes<2>;
+using PlainStereoMask = PlainMask<2>;
 
 #if defined(__GNUC__) || defined(__clang__)
 using StereoLanes = float __attribute__ ((vector_size (16)));
@@ -187,7 +181,7 @@ template <typename T>
 inline T splat (float x) noexcept
 {
     if constexpr (std::is_same_v<T, PlainStereoLanes>)
-        return lanes_detail::splatStereo (x);
+        return lanes_detail::splat<2> (x);
     else
         return T {} + x;
 }

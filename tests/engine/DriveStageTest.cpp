@@ -1,4 +1,5 @@
 #include "engine/DriveStage.h"
+#include "support/SidesAsLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -413,13 +414,7 @@ TYPED_TEST(StereoDriveLanes, EachLaneIsThePlainStageOfItsSide)
             if (n == 2700)
                 xr = -inf;
 
-            TypeParam x {};
-            x[0] = xl;
-            x[1] = xr;
-            const TypeParam y = both.process(x);
-            const float yl = left.process(xl), yr = right.process(xr);
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[0]), std::bit_cast<std::uint32_t>(yl)) << "left, sample " << n;
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[1]), std::bit_cast<std::uint32_t>(yr)) << "right, sample " << n;
+            ASSERT_TRUE((eachSideAsItsOwn<TypeParam>(both, left, right, xl, xr))) << "sample " << n;
         }
     }
 }
