@@ -5,8 +5,10 @@
 // operators. Either way every lane's arithmetic is a float's own, so both give the same samples.
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 struct PlainLanes4
@@ -37,6 +39,32 @@ inline PlainLanes4 operator- (float a, PlainLanes4 b) noexcept { return lanes_de
 inline PlainLanes4 operator* (float a, PlainLanes4 b) noexcept { return lanes_detail::splat (a) * b; }
 inline PlainLanes4 operator* (PlainLanes4 a, float b) noexcept { return a * lanes_detail::splat (b); }
 inline PlainLanes4 operator/ (PlainLanes4 a, float b) noexcept { return a / lanes_detail::splat (b); }
+inline PlainLanes4 operator+ (PlainLanes4 a, float b) noexcept { return a + lanes_detail::splat (b); }
+inline PlainLanes4 operator- (PlainLanes4 a, float b) noexcept { return a - lanes_detail::splat (b); }
+
+// Comparisons of four lanes give a mask that lanes::select reads.
+struct PlainMask4
+{
+    bool lane[4];
+};
+
+namespace lanes_detail
+{
+template <typename Op>
+inline PlainMask4 compare (PlainLanes4 a, PlainLanes4 b, Op op) noexcept
+{
+    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
+}
+} // namespace lanes_detail
+
+inline PlainMask4 operator< (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x < y; }); }
+inline PlainMask4 operator> (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x > y; }); }
+inline PlainMask4 operator<= (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x <= y; }); }
+inline PlainMask4 operator>= (PlainLanes4 a, PlainLanes4 b) noexcept { return lanes_detail::compare (a, b, [] (float x, float y) { return x >= y; }); }
+inline PlainMask4 operator< (PlainLanes4 a, float b) noexcept { return a < lanes_detail::splat (b); }
+inline PlainMask4 operator> (PlainLanes4 a, float b) noexcept { return a > lanes_detail::splat (b); }
+inline PlainMask4 operator<= (PlainLanes4 a, float b) noexcept { return a <= lanes_detail::splat (b); }
+inline PlainMask4 operator>= (PlainLanes4 a, float b) noexcept { return a >= lanes_detail::splat (b); }
 
 // Four unsigned 32-bit integers worked on lane by lane, for bit generators: exclusive or, the
 // shifts, and each lane read as a signed integer and made a float. Bits4 is one vector register
@@ -174,6 +202,13 @@ inline PlainStereoLanes select (PlainStereoMask mask, PlainStereoLanes a, PlainS
     return { { mask.lane[0] ? a.lane[0] : b.lane[0], mask.lane[1] ? a.lane[1] : b.lane[1] } };
 }
 
+inline PlainLanes4 select (PlainMask4 mask, PlainLanes4 a, PlainLanes4 b) noexcept
+{
+    for (std::size_t k = 0; k < 4; ++k)
+        a.lane[k] = mask.lane[k] ? a.lane[k] : b.lane[k];
+    return a;
+}
+
 #if defined(__GNUC__) || defined(__clang__)
 template <typename Mask>
 inline StereoLanes select (Mask mask, StereoLanes a, StereoLanes b) noexcept
@@ -255,6 +290,54 @@ inline PlainStereoLanes absolute (PlainStereoLanes v) noexcept
 }
 inline bool any (PlainStereoMask mask) noexcept { return mask.lane[0] || mask.lane[1]; }
 
+inline float absolute (float v) noexcept
+{
+    return std::bit_cast<float> (std::bit_cast<std::uint32_t> (v) & 0x7fffffffu);
+}
+
+inline PlainLanes4 absolute (PlainLanes4 v) noexcept
+{
+    for (auto& lane : v.lane)
+        lane = absolute (lane);
+    return v;
+}
+
+// The magnitude of `magnitude` with the sign of x, lane by lane (as std::copysign).
+inline float copySign (float magnitude, float x) noexcept { return std::copysign (magnitude, x); }
+
+inline PlainLanes4 copySign (float magnitude, PlainLanes4 x) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = copySign (magnitude, lane);
+    return x;
+}
+
+// Four consecutive floats as lanes, and back; for a plain float, the one.
+template <typename T>
+inline T load (const float* from) noexcept
+{
+    T x;
+    std::memcpy (&x, from, sizeof (T));
+    return x;
+}
+
+template <typename T>
+inline void store (float* to, T x) noexcept
+{
+    std::memcpy (to, &x, sizeof (T));
+}
+
+// Which lanes are not within (-limit, limit) (NaN included), as one bool.
+inline bool anyOutside (float v, float limit) noexcept { return ! (std::fabs (v) < limit); }
+
+inline bool anyOutside (PlainLanes4 v, float limit) noexcept
+{
+    bool outside = false;
+    for (float lane : v.lane)
+        outside = outside || anyOutside (lane, limit);
+    return outside;
+}
+
 #if defined(__GNUC__) || defined(__clang__)
 using StereoBits = std::uint32_t __attribute__ ((vector_size (16)));
 
@@ -283,6 +366,17 @@ template <typename Mask>
 inline bool any (Mask mask) noexcept
 {
     return mask[0] != 0 || mask[1] != 0; // the sides' lanes; the idle ones are not read
+}
+
+inline Lanes4 copySign (float magnitude, Lanes4 x) noexcept
+{
+    return std::bit_cast<Lanes4> ((std::bit_cast<StereoBits> (x) & 0x80000000u) | (std::bit_cast<std::uint32_t> (magnitude) & 0x7fffffffu));
+}
+
+inline bool anyOutside (Lanes4 v, float limit) noexcept
+{
+    const auto inside = absolute (v) < limit; // false for NaN
+    return ! (inside[0] != 0 && inside[1] != 0 && inside[2] != 0 && inside[3] != 0);
 }
 #endif
 
