@@ -327,6 +327,28 @@ inline void store (float* to, T x) noexcept
     std::memcpy (to, &x, sizeof (T));
 }
 
+// out[i] = value(i, ...) for i < count: four at a time as the lanes of Lanes (value(i, Lanes {})
+// gives those of i to i + 3), the rest one by one (value(i, 0.0f)).
+template <typename Lanes, typename Value>
+inline void fourAtATime (int count, float* out, Value&& value) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        store (out + i, value (i, Lanes {}));
+    for (; i < count; ++i)
+        out[i] = value (i, 0.0f);
+}
+
+// Whether the first count floats of x (count > 0) all have the bits of x[0].
+inline bool allSameBits (const float* x, int count) noexcept
+{
+    const auto first = std::bit_cast<std::uint32_t> (x[0]);
+    std::uint32_t differ = 0;
+    for (int i = 0; i < count; ++i)
+        differ |= std::bit_cast<std::uint32_t> (x[i]) ^ first;
+    return differ == 0;
+}
+
 // Which lanes are not within (-limit, limit) (NaN included), as one bool.
 inline bool anyOutside (float v, float limit) noexcept { return ! (std::fabs (v) < limit); }
 

@@ -101,12 +101,9 @@ struct PdOscillator
         return withWave(wave, [&](auto waveConstant) noexcept
         {
             constexpr int w = decltype(waveConstant)::value;
-            WaveshapeSlopes stepSlopes {};
-            if constexpr (w >= 5 && w <= 7) // costs less to work out than to look up
-                stepSlopes = waveSlopes<w>(step.dcw, ratio);
-            else if constexpr (w != 8)
-                stepSlopes = currentSlopes(w);
-            return valueOf<w>(step.phase, stepSlopes, step.increment, step.pulseWidth, gain, step.correction);
+            const WaveshapeSlopes kept = slopesWorthKeeping<w> ? currentSlopes(w, step.dcw) : WaveshapeSlopes {};
+            return valueOf<w>(step.phase, stepSlopes<w, float>(&step.dcw, slopesWorthKeeping<w> ? &kept : nullptr, ratio),
+                              step.increment, step.pulseWidth, gain, step.correction);
         });
     }
 
@@ -126,45 +123,42 @@ struct PdOscillator
     {
         static constexpr int capacity = 128;
         std::array<float, capacity> phase {}, dcw {}, increment {}, pulseWidth {}, correction {};
-        bool dcwMoved = false; // some step's DCW differs in its bits from the first step's
-
-        void put(int i, const Step& step) noexcept
-        {
-            const auto k = static_cast<std::size_t>(i);
-            phase[k] = step.phase;
-            dcw[k] = step.dcw;
-            increment[k] = step.increment;
-            pulseWidth[k] = step.pulseWidth;
-            correction[k] = step.correction;
-            dcwMoved = dcwMoved || std::bit_cast<std::uint32_t>(step.dcw) != std::bit_cast<std::uint32_t>(dcw[0]);
-        }
     };
 
-    // One step as renderStep makes it, its value left out and written into record at i instead.
+    // One step as renderStep makes it, its value left out and what the value needs written into
+    // record at i instead.
     void recordStep(float stepIncrement, StepRecord& record, int i) noexcept
     {
-        if (i == 0)
-            record.dcwMoved = false;
-        record.put(i, advance(stepIncrement));
+        const Step step = advance(stepIncrement);
+        const auto k = static_cast<std::size_t>(i);
+        record.phase[k] = step.phase;
+        record.dcw[k] = step.dcw;
+        record.increment[k] = step.increment;
+        record.pulseWidth[k] = step.pulseWidth;
+        record.correction[k] = step.correction;
     }
 
     // The values of the first `count` recorded steps into out, the values renderStep would have
     // given: four steps at a time as the lanes of Lanes (Lanes4 or PlainLanes4), the rest one by
     // one, with the wave dispatched once.
     template <typename Lanes>
-    void recordedValues(const StepRecord& record, int count, float* out) noexcept
+    void recordedValues(const StepRecord& r, int count, float* out) noexcept
     {
+        if (count <= 0)
+            return;
         withWave(wave, [&](auto waveConstant) noexcept
         {
             constexpr int w = decltype(waveConstant)::value;
-            constexpr bool heldSlopes = w >= 0 && w < 5; // the "res" waves' multiple is as cheap as a look-up
-            const bool hold = heldSlopes && ! record.dcwMoved;
-            const WaveshapeSlopes held = hold ? currentSlopesAt(w, record.dcw[0]) : WaveshapeSlopes {};
-            int i = 0;
-            for (; i + 4 <= count; i += 4)
-                lanes::store(out + i, recordedValue<w, Lanes>(record, i, hold, held));
-            for (; i < count; ++i)
-                out[i] = recordedValue<w, float>(record, i, hold, held);
+            const bool keep = slopesWorthKeeping<w> && lanes::allSameBits(r.dcw.data(), count);
+            const WaveshapeSlopes kept = keep ? currentSlopes(w, r.dcw[0]) : WaveshapeSlopes {};
+            lanes::fourAtATime<Lanes>(count, out, [&](int i, auto lanesOrFloat) noexcept
+            {
+                using T = decltype(lanesOrFloat);
+                const auto k = static_cast<std::size_t>(i);
+                return valueOf<w>(lanes::load<T>(&r.phase[k]), stepSlopes<w, T>(&r.dcw[k], keep ? &kept : nullptr, ratio),
+                                  lanes::load<T>(&r.increment[k]), lanes::load<T>(&r.pulseWidth[k]), gain,
+                                  lanes::load<T>(&r.correction[k]));
+            });
             return 0.0f;
         });
     }
@@ -216,7 +210,8 @@ private:
 
         // Where this sample lies after the last phase reset, if the previous render was a sync
         // render: the phase before any reset of this render, plus 1 when it wrapped since.
-        const float positionSincePreviousReset = phase + (wrapped ? 1.0f : 0.0f);
+        const float phaseBefore = phase;
+        const bool wrappedBefore = wrapped;
 
         // 2. Hard sync.
         bool syncRender = false;
@@ -250,7 +245,7 @@ private:
             // The correction that belongs to this sample's own position after the reset, for the
             // step (-pendingSyncStep) made there: only the post-step half of the PolyBLEP, and
             // only within one step of the reset; 0 beyond (the usual case).
-            const float t = positionSincePreviousReset;
+            const float t = phaseBefore + (wrappedBefore ? 1.0f : 0.0f);
             if (t < increment)
                 correction = -(polyBlep(t, increment) * pendingSyncStep);
             pendingSyncStep = 0.0f;
@@ -289,23 +284,6 @@ private:
         return value * waveGain + correction;
     }
 
-    // The value of the recorded step i (and the three after it for lanes).
-    template <int w, typename T>
-    T recordedValue(const StepRecord& r, int i, bool hold, WaveshapeSlopes held) const noexcept
-    {
-        const auto k = static_cast<std::size_t>(i);
-        WaveSlopesOf<T> stepSlopes {};
-        if constexpr (w >= 0 && w < 8)
-        {
-            if (hold)
-                stepSlopes = { lanes::splat<T>(held.a), lanes::splat<T>(held.b) };
-            else
-                stepSlopes = waveSlopes<w>(lanes::load<T>(&r.dcw[k]), ratio);
-        }
-        return valueOf<w>(lanes::load<T>(&r.phase[k]), stepSlopes, lanes::load<T>(&r.increment[k]),
-                          lanes::load<T>(&r.pulseWidth[k]), gain, lanes::load<T>(&r.correction[k]));
-    }
-
     // The band-limited "pwm" pulse at phase p, of high fraction `width`, at the increment dt.
     // Each edge is a step of 2, which is the step polyBlep corrects.
     template <typename T>
@@ -337,9 +315,9 @@ private:
 
     // The slopes of wave w (the oscillator's wave) at lastDcw, worked out again only when either
     // has changed.
-    WaveshapeSlopes currentSlopes(int w) noexcept { return currentSlopesAt(w, lastDcw); }
+    WaveshapeSlopes currentSlopes(int w) noexcept { return currentSlopes(w, lastDcw); }
 
-    WaveshapeSlopes currentSlopesAt(int w, float dcw) noexcept
+    WaveshapeSlopes currentSlopes(int w, float dcw) noexcept
     {
         if (w != slopesWave || ! juce::exactlyEqual(dcw, slopesDcw))
         {

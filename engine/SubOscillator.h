@@ -62,12 +62,8 @@ public:
         return withSubWave ([&] (auto waveConstant) noexcept
         {
             constexpr int w = decltype (waveConstant)::value;
-            WaveshapeSlopes stepSlopes {};
-            if constexpr (w >= 5 && w <= 7) // costs less to work out than to look up
-                stepSlopes = waveSlopes<w> (dcw, 16.0f);
-            else if constexpr (w >= 0 && w < 5)
-                stepSlopes = currentSlopes (w, dcw);
-            return valueOf<w> (at, stepSlopes);
+            const WaveshapeSlopes kept = slopesWorthKeeping<w> ? currentSlopes (w, dcw) : WaveshapeSlopes {};
+            return valueOf<w> (at, stepSlopes<w, float> (&dcw, slopesWorthKeeping<w> ? &kept : nullptr, 16.0f));
         });
     }
 
@@ -77,7 +73,6 @@ public:
     {
         static constexpr int capacity = 128;
         std::array<float, capacity> phase {}, dcw {};
-        bool dcwMoved = false; // some step's dcw differs in its bits from the first step's
     };
 
     // One step as render makes it, its value left out and its phase and dcw written into record at i.
@@ -86,25 +81,27 @@ public:
         const auto k = static_cast<std::size_t> (i);
         record.phase[k] = advance();
         record.dcw[k] = dcw;
-        record.dcwMoved = i != 0 && (record.dcwMoved || std::bit_cast<std::uint32_t> (dcw) != std::bit_cast<std::uint32_t> (record.dcw[0]));
     }
 
     // The values of the first `count` recorded steps into out, the values render would have given:
     // four steps at a time as the lanes of Lanes (Lanes4 or PlainLanes4), the rest one by one, with
     // the wave dispatched once.
     template <typename Lanes>
-    void recordedValues (const StepRecord& record, int count, float* out) noexcept
+    void recordedValues (const StepRecord& r, int count, float* out) noexcept
     {
+        if (count <= 0)
+            return;
         withSubWave ([&] (auto waveConstant) noexcept
         {
             constexpr int w = decltype (waveConstant)::value;
-            const bool hold = w >= 0 && w < 8 && ! record.dcwMoved;
-            const WaveshapeSlopes held = hold ? currentSlopes (w, record.dcw[0]) : WaveshapeSlopes {};
-            int i = 0;
-            for (; i + 4 <= count; i += 4)
-                lanes::store (out + i, recordedValue<w, Lanes> (record, i, hold, held));
-            for (; i < count; ++i)
-                out[i] = recordedValue<w, float> (record, i, hold, held);
+            const bool keep = slopesWorthKeeping<w> && lanes::allSameBits (r.dcw.data(), count);
+            const WaveshapeSlopes kept = keep ? currentSlopes (w, r.dcw[0]) : WaveshapeSlopes {};
+            lanes::fourAtATime<Lanes> (count, out, [&] (int i, auto lanesOrFloat) noexcept
+            {
+                using T = decltype (lanesOrFloat);
+                const auto k = static_cast<std::size_t> (i);
+                return valueOf<w> (lanes::load<T> (&r.phase[k]), stepSlopes<w, T> (&r.dcw[k], keep ? &kept : nullptr, 16.0f));
+            });
             return 0.0f;
         });
     }
@@ -129,21 +126,6 @@ private:
             return inlinemath::sinTurns (p);
         else
             return waveValue<w> (p, slopes);
-    }
-
-    template <int w, typename T>
-    T recordedValue (const StepRecord& r, int i, bool hold, WaveshapeSlopes held) const noexcept
-    {
-        const auto k = static_cast<std::size_t> (i);
-        WaveSlopesOf<T> stepSlopes {};
-        if constexpr (w >= 0 && w < 8)
-        {
-            if (hold)
-                stepSlopes = { lanes::splat<T> (held.a), lanes::splat<T> (held.b) };
-            else
-                stepSlopes = waveSlopes<w> (lanes::load<T> (&r.dcw[k]), 16.0f);
-        }
-        return valueOf<w> (lanes::load<T> (&r.phase[k]), stepSlopes);
     }
 
     // The slopes of wave w (the sub's wave) at d, worked out again only when either has changed.

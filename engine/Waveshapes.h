@@ -101,6 +101,25 @@ inline WaveSlopesOf<T> waveSlopes(T dcw, float ratio) noexcept
         return {};
 }
 
+// Whether an oscillator keeps the slopes of wave w while its DCW holds still: the "res" waves'
+// resonance multiple costs less to work out than to look up, and "pwm" has none.
+template <int w>
+inline constexpr bool slopesWorthKeeping = w >= 0 && w < 5;
+
+// The slopes of wave w for the step (or, for lanes, the four steps) whose DCW stands at dcw:
+// `kept` when the oscillator has them at hand (the DCW of every step of a run the same), else
+// worked out lane by lane.
+template <int w, typename T>
+inline WaveSlopesOf<T> stepSlopes(const float* dcw, const WaveshapeSlopes* kept, float ratio) noexcept
+{
+    if constexpr (w < 0 || w > 7)
+        return {};
+    else if (kept != nullptr)
+        return { lanes::splat<T>(kept->a), lanes::splat<T>(kept->b) };
+    else
+        return waveSlopes<w>(lanes::load<T>(dcw), ratio);
+}
+
 // The value of wave w (0..8, a compile-time constant) at `phase` (a fraction of one cycle,
 // [0, 1)) with the slopes that waveSlopes gave for the same wave, lane by lane for lanes: every
 // lane the arithmetic of a float, with a select where a float would branch. Gives a value in
