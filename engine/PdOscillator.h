@@ -144,20 +144,16 @@ struct PdOscillator
     template <typename Lanes>
     void recordedValues(const StepRecord& r, int count, float* out) noexcept
     {
-        if (count <= 0)
-            return;
         withWave(wave, [&](auto waveConstant) noexcept
         {
             constexpr int w = decltype(waveConstant)::value;
-            const bool keep = slopesWorthKeeping<w> && lanes::allSameBits(r.dcw.data(), count);
-            const WaveshapeSlopes kept = keep ? currentSlopes(w, r.dcw[0]) : WaveshapeSlopes {};
-            lanes::fourAtATime<Lanes>(count, out, [&](int i, auto lanesOrFloat) noexcept
+            waveValuesOfRun<w, Lanes>(r.dcw.data(), count, ratio, out, [this](float dcw) noexcept { return currentSlopes(w, dcw); },
+                                      [&](int i, auto lanesOrFloat, auto slopesOfSteps) noexcept
             {
                 using T = decltype(lanesOrFloat);
                 const auto k = static_cast<std::size_t>(i);
-                return valueOf<w>(lanes::load<T>(&r.phase[k]), stepSlopes<w, T>(&r.dcw[k], keep ? &kept : nullptr, ratio),
-                                  lanes::load<T>(&r.increment[k]), lanes::load<T>(&r.pulseWidth[k]), gain,
-                                  lanes::load<T>(&r.correction[k]));
+                return valueOf<w>(lanes::load<T>(&r.phase[k]), slopesOfSteps, lanes::load<T>(&r.increment[k]),
+                                  lanes::load<T>(&r.pulseWidth[k]), gain, lanes::load<T>(&r.correction[k]));
             });
             return 0.0f;
         });

@@ -89,18 +89,14 @@ public:
     template <typename Lanes>
     void recordedValues (const StepRecord& r, int count, float* out) noexcept
     {
-        if (count <= 0)
-            return;
         withSubWave ([&] (auto waveConstant) noexcept
         {
             constexpr int w = decltype (waveConstant)::value;
-            const bool keep = slopesWorthKeeping<w> && lanes::allSameBits (r.dcw.data(), count);
-            const WaveshapeSlopes kept = keep ? currentSlopes (w, r.dcw[0]) : WaveshapeSlopes {};
-            lanes::fourAtATime<Lanes> (count, out, [&] (int i, auto lanesOrFloat) noexcept
+            waveValuesOfRun<w, Lanes> (r.dcw.data(), count, 16.0f, out, [this] (float d) noexcept { return currentSlopes (w, d); },
+                                       [&] (int i, auto lanesOrFloat, auto slopesOfSteps) noexcept
             {
                 using T = decltype (lanesOrFloat);
-                const auto k = static_cast<std::size_t> (i);
-                return valueOf<w> (lanes::load<T> (&r.phase[k]), stepSlopes<w, T> (&r.dcw[k], keep ? &kept : nullptr, 16.0f));
+                return valueOf<w> (lanes::load<T> (&r.phase[static_cast<std::size_t> (i)]), slopesOfSteps);
             });
             return 0.0f;
         });

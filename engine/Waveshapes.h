@@ -120,6 +120,25 @@ inline WaveSlopesOf<T> stepSlopes(const float* dcw, const WaveshapeSlopes* kept,
         return waveSlopes<w>(lanes::load<T>(dcw), ratio);
 }
 
+// The values of a run of `count` steps of wave w into out, four at a time as the lanes of Lanes
+// and the rest one by one (see lanes::fourAtATime): value(i, lanes or a float, slopes) gives
+// those of step i (and the three after it), handed the slopes of wave w at the steps' DCW
+// (dcw[i], ...). When every step has the same DCW and the wave's slopes are worth keeping, they
+// come from keptSlopes(dcw[0]), once for the run.
+template <int w, typename Lanes, typename KeptSlopes, typename Value>
+inline void waveValuesOfRun(const float* dcw, int count, float ratio, float* out, KeptSlopes&& keptSlopes, Value&& value) noexcept
+{
+    if (count <= 0)
+        return;
+    const bool keep = slopesWorthKeeping<w> && lanes::allSameBits(dcw, count);
+    const WaveshapeSlopes kept = keep ? keptSlopes(dcw[0]) : WaveshapeSlopes {};
+    lanes::fourAtATime<Lanes>(count, out, [&](int i, auto lanesOrFloat) noexcept
+    {
+        using T = decltype(lanesOrFloat);
+        return value(i, lanesOrFloat, stepSlopes<w, T>(dcw + i, keep ? &kept : nullptr, ratio));
+    });
+}
+
 // The value of wave w (0..8, a compile-time constant) at `phase` (a fraction of one cycle,
 // [0, 1)) with the slopes that waveSlopes gave for the same wave, lane by lane for lanes: every
 // lane the arithmetic of a float, with a select where a float would branch. Gives a value in
