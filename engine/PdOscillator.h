@@ -127,15 +127,25 @@ struct PdOscillator
 
     // One step as renderStep makes it, its value left out and what the value needs written into
     // record at i instead.
+    // mayResync: resyncsOrCorrects() held at the start of the stretch (or is taken to).
+    template <bool mayResync = true>
     void recordStep(float stepIncrement, StepRecord& record, int i) noexcept
     {
-        const Step step = advance(stepIncrement);
+        const Step step = advance<mayResync>(stepIncrement);
         const auto k = static_cast<std::size_t>(i);
         record.phase[k] = step.phase;
         record.dcw[k] = step.dcw;
         record.increment[k] = step.increment;
         record.pulseWidth[k] = step.pulseWidth;
         record.correction[k] = step.correction;
+    }
+
+    // Whether a step can reset the phase or carry a sync correction: with hard sync on to a
+    // partner, or a correction pending. Without, neither ever comes (a run of steps can leave the
+    // checks out).
+    bool resyncsOrCorrects() const noexcept
+    {
+        return (syncEnabled && syncMaster != nullptr) || ! juce::exactlyEqual(pendingSyncStep, 0.0f);
     }
 
     // The values of the first `count` recorded steps into out, the values renderStep would have
@@ -199,6 +209,7 @@ private:
 
     // The serial part of a step: the increment, hard sync, the DCW, the sync corrections' state
     // and the advance. Gives what the step's value needs.
+    template <bool mayResync = true>
     Step advance(float stepIncrement) noexcept
     {
         // 1. Increment.
@@ -212,7 +223,7 @@ private:
         // 2. Hard sync.
         bool syncRender = false;
         float step = 0.0f;
-        if (syncEnabled && syncMaster != nullptr && syncMaster->wrapped)
+        if (mayResync && syncEnabled && syncMaster != nullptr && syncMaster->wrapped)
         {
             const float before = naiveShape(phase);
             phase = wrapPhase(clampf(syncMaster->wrapFraction, 0.0f, 1.0f) * increment);
@@ -236,7 +247,7 @@ private:
             correction = polyBlep(phase, increment) * step;
             pendingSyncStep = -step;
         }
-        else if (! juce::exactlyEqual(pendingSyncStep, 0.0f))
+        else if (mayResync && ! juce::exactlyEqual(pendingSyncStep, 0.0f))
         {
             // The correction that belongs to this sample's own position after the reset, for the
             // step (-pendingSyncStep) made there: only the post-step half of the PolyBLEP, and

@@ -729,6 +729,18 @@ template <bool moving, bool drifting>
                                                       int side, StepRecords& records, float* __restrict out1,
                                                       float* __restrict out2, float* __restrict outSub, int samples) noexcept
 {
+    // An oscillator without sync and without a pending correction gets neither in the stretch
+    // (the controls handed over leave sync alone), so its steps leave those checks out.
+    auto record = [&] (PdOscillator& osc, bool mayResync, float increment, PdOscillator::StepRecord& to, int i) noexcept
+    {
+        if (mayResync)
+            osc.recordStep<true> (increment, to, i);
+        else
+            osc.recordStep<false> (increment, to, i);
+    };
+    const bool resync1 = osc1.resyncsOrCorrects();
+    const bool resync2 = osc2.resyncsOrCorrects();
+
     for (int j = 0; j < samples; ++j)
     {
         if constexpr (moving)
@@ -738,13 +750,13 @@ template <bool moving, bool drifting>
         {
             if constexpr (drifting)
             {
-                osc1.recordStep (increments[i][(size_t) side], records.osc1, i);
-                osc2.recordStep (increments[i][2 + (size_t) side], records.osc2, i);
+                record (osc1, resync1, increments[i][(size_t) side], records.osc1, i);
+                record (osc2, resync2, increments[i][2 + (size_t) side], records.osc2, i);
             }
             else
             {
-                osc1.recordStep (osc1.nextIncrement(), records.osc1, i);
-                osc2.recordStep (osc2.nextIncrement(), records.osc2, i);
+                record (osc1, resync1, osc1.nextIncrement(), records.osc1, i);
+                record (osc2, resync2, osc2.nextIncrement(), records.osc2, i);
             }
         }
     }

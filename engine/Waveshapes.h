@@ -4,6 +4,9 @@
 //
 // The free functions that every sound of the synthesiser starts from:
 //   pdWaveshape    - the value of one of the nine waves at a phase and a DCW amount;
+//   waveValue,     - the same with the wave a compile-time constant, for a float or lane by lane
+//   waveSlopes       for four steps at once (Lanes4, PlainLanes4 of engine/Lanes.h), the one
+//                    code behind pdWaveshape and the oscillators;
 //   withWave       - a call with the wave as a compile-time constant, for the oscillators;
 //   waveshapeGains - the table of nine gains that brings every wave to the loudness of the saw;
 //   polyBlep       - the PolyBLEP correction used by the oscillator for its pulse and hard sync.
