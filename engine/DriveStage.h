@@ -193,7 +193,7 @@ private:
         if constexpr (std::is_same_v<T, float>)
             return quotient;
         else
-            return lanes::any(close) ? lanes::select(close, sineOf(a), quotient) : quotient;
+            return lanes::eitherSide(close) ? lanes::select(close, sineOf(a), quotient) : quotient;
     }
 
     // 0.7·sin of each lane (the rare case of a lane whose input holds still).
@@ -207,7 +207,7 @@ private:
 
     T foldCosine(T argument) const noexcept
     {
-        if (lanes::any(lanes::bitsDiffer(argument, foldCosineArgument)))
+        if (lanes::eitherSide(lanes::bitsDiffer(argument, foldCosineArgument)))
         {
             foldCosineArgument = argument;
             foldCosineValue = inlinemath::cos(argument);

@@ -4,8 +4,10 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <type_traits>
 
 // The transcendental functions the voice evaluates per sample, written out inline so that they
 // cost a few multiplies and no library call. Each one's accuracy over the range the voice feeds
@@ -337,21 +339,25 @@ namespace detail
 // sin(2 pi u) for |u| <= 1/4: u times a polynomial in u^2 fitted on Chebyshev nodes (off by less
 // than 1e-8 there), evaluated in double precision in two halves that can run side by side, and
 // rounded once.
-inline float sinQuarterTurn(float quarter) noexcept
+template <typename T>
+inline T sinQuarterTurn(T quarter) noexcept
 {
-    const double u = static_cast<double>(quarter);
-    const double s = u * u;
-    const double s2 = s * s;
-    const double low = 6.2831852801544065 + s * -41.341680613346515;
-    const double high = 81.602476368925180 + s * -76.581172644278724 + s2 * 39.759827085319101;
-    return static_cast<float>(u * (low + s2 * high));
+    return inDoublePrecision(quarter, [](auto u) noexcept
+    {
+        const auto s = u * u;
+        const auto s2 = s * s;
+        const auto low = 6.2831852801544065 + s * -41.341680613346515;
+        const auto high = 81.602476368925180 + s * -76.581172644278724 + s2 * 39.759827085319101;
+        return u * (low + s2 * high);
+    });
 }
 
 // x minus the nearest whole number, in [-1/2, 1/2] (exact). |x| must be below 2^22.
-inline float minusNearest(float x) noexcept
+template <typename T>
+inline T minusNearest(T x) noexcept
 {
     constexpr float shifter = 12582912.0f; // 1.5 * 2^23: adding it rounds to a whole number
-    const float nearest = (x + shifter) - shifter;
+    const T nearest = (x + shifter) - shifter;
     return x - nearest;
 }
 
@@ -363,17 +369,20 @@ constexpr float largestReduced = 1048576.0f; // 2^20 turns: beyond, the library 
 // gives NaN; a larger angle gives a meaningless value.
 //
 // cos(2 pi x) = sin(2 pi (1/4 - |r|)) with r = x minus its nearest whole number.
-inline float cosTurnsInRange(float x) noexcept
+// T is float, Lanes4 or PlainLanes4 (engine/Lanes.h), lane by lane the same arithmetic.
+template <typename T>
+inline T cosTurnsInRange(T x) noexcept
 {
-    const float r = detail::minusNearest(x);
-    return detail::sinQuarterTurn(0.25f - std::fabs(r));
+    const T r = detail::minusNearest(x);
+    return detail::sinQuarterTurn(0.25f - lanes::absolute(r));
 }
 
 // sin(2 pi x) = sin(2 pi r), with r folded into [-1/4, 1/4] by sin(2 pi r) = sin(2 pi (+-1/2 - r)).
-inline float sinTurnsInRange(float x) noexcept
+template <typename T>
+inline T sinTurnsInRange(T x) noexcept
 {
-    const float r = detail::minusNearest(x);
-    const float u = std::fabs(r) > 0.25f ? std::copysign(0.5f, r) - r : r;
+    const T r = detail::minusNearest(x);
+    const T u = lanes::select(lanes::absolute(r) > 0.25f, lanes::copySign(0.5f, r) - r, r);
     return detail::sinQuarterTurn(u);
 }
 
@@ -385,20 +394,32 @@ inline float cosTurns(float x) noexcept
     return cosTurnsInRange(x);
 }
 
-inline float sinTurns(float x) noexcept
+// sinTurns lane by lane too: the lanes go the library's way, each on its own, when any of them
+// lies out of range.
+template <typename T>
+inline T sinTurns(T x) noexcept
 {
-    if (! (std::fabs(x) < detail::largestReduced))
-        return std::sin(6.28318530717958647692f * x);
+    if (lanes::anyOutside(x, detail::largestReduced))
+    {
+        for (std::size_t k = 0; k < (std::is_same_v<T, float> ? 1 : 4); ++k)
+        {
+            const float lane = lanes::lane(x, k);
+            lanes::setLane(x, k, std::fabs(lane) < detail::largestReduced ? sinTurnsInRange(lane)
+                                                                          : std::sin(6.28318530717958647692f * lane));
+        }
+        return x;
+    }
     return sinTurnsInRange(x);
 }
 
 // x minus the largest whole number not above it, in [0, 1], for |x| below 2^22: bit for bit
 // x - std::floor(x) (exact, but for a tiny negative x, where x + 1 rounds, both alike), without
 // the library's floor. NaN and infinity give NaN, as there.
-inline float fractionalPart(float x) noexcept
+template <typename T>
+inline T fractionalPart(T x) noexcept
 {
-    const float r = detail::minusNearest(x);
-    return r + (r < 0.0f ? 1.0f : 0.0f);
+    const T r = detail::minusNearest(x);
+    return r + lanes::select(r < 0.0f, lanes::splat<T>(1.0f), lanes::splat<T>(0.0f));
 }
 
 // 2^x for |x| <= 1/64: the Taylor series of e^(x ln 2) up to the fifth power, with the powers of

@@ -5,8 +5,10 @@
 // operators. Either way every lane's arithmetic is a float's own, so both give the same samples.
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // The plain record of N floats (and of N lane conditions) with the operators of the vector types.
@@ -62,7 +64,16 @@ template <std::size_t N> inline PlainLanes<N> operator- (PlainLanes<N> a, float 
 template <std::size_t N> inline PlainLanes<N> operator* (PlainLanes<N> a, float b) noexcept { return a * lanes_detail::splat<N> (b); }
 template <std::size_t N> inline PlainLanes<N> operator/ (PlainLanes<N> a, float b) noexcept { return a / lanes_detail::splat<N> (b); }
 template <std::size_t N> inline PlainMask<N> operator< (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each<PlainMask> (a, b, [] (float x, float y) { return x < y; }); }
+template <std::size_t N> inline PlainMask<N> operator> (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each<PlainMask> (a, b, [] (float x, float y) { return x > y; }); }
+template <std::size_t N> inline PlainMask<N> operator<= (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each<PlainMask> (a, b, [] (float x, float y) { return x <= y; }); }
 template <std::size_t N> inline PlainMask<N> operator>= (PlainLanes<N> a, PlainLanes<N> b) noexcept { return lanes_detail::each<PlainMask> (a, b, [] (float x, float y) { return x >= y; }); }
+template <std::size_t N> inline PlainMask<N> operator< (PlainLanes<N> a, float b) noexcept { return a < lanes_detail::splat<N> (b); }
+template <std::size_t N> inline PlainMask<N> operator> (PlainLanes<N> a, float b) noexcept { return a > lanes_detail::splat<N> (b); }
+template <std::size_t N> inline PlainMask<N> operator<= (PlainLanes<N> a, float b) noexcept { return a <= lanes_detail::splat<N> (b); }
+template <std::size_t N> inline PlainMask<N> operator>= (PlainLanes<N> a, float b) noexcept { return a >= lanes_detail::splat<N> (b); }
+
+// Comparisons of four lanes give a mask that lanes::select reads.
+using PlainMask4 = PlainMask<4>;
 
 namespace lanes
 {
@@ -163,9 +174,12 @@ inline float select (bool mask, float a, float b) noexcept { return mask ? a : b
 
 inline PlainStereoLanes select (bool mask, PlainStereoLanes a, PlainStereoLanes b) noexcept { return mask ? a : b; }
 
-inline PlainStereoLanes select (PlainStereoMask mask, PlainStereoLanes a, PlainStereoLanes b) noexcept
+template <std::size_t N>
+inline PlainLanes<N> select (PlainMask<N> mask, PlainLanes<N> a, PlainLanes<N> b) noexcept
 {
-    return { { mask.lane[0] ? a.lane[0] : b.lane[0], mask.lane[1] ? a.lane[1] : b.lane[1] } };
+    for (std::size_t k = 0; k < N; ++k)
+        a.lane[k] = mask.lane[k] ? a.lane[k] : b.lane[k];
+    return a;
 }
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -228,7 +242,8 @@ inline PlainStereoMask notANumber (PlainStereoLanes v) noexcept
     return { { notANumber (v.lane[0]), notANumber (v.lane[1]) } };
 }
 
-inline bool any (bool mask) noexcept { return mask; }
+// Whether the mask holds for either side's lane (for a plain float, whether it holds).
+inline bool eitherSide (bool mask) noexcept { return mask; }
 
 // Which lanes of a and b differ in any bit.
 inline bool bitsDiffer (float a, float b) noexcept
@@ -241,13 +256,77 @@ inline PlainStereoMask bitsDiffer (PlainStereoLanes a, PlainStereoLanes b) noexc
     return { { bitsDiffer (a.lane[0], b.lane[0]), bitsDiffer (a.lane[1], b.lane[1]) } };
 }
 
-inline PlainStereoLanes absolute (PlainStereoLanes v) noexcept
+inline bool eitherSide (PlainStereoMask mask) noexcept { return mask.lane[0] || mask.lane[1]; }
+
+// |v| lane by lane: the sign bit cleared, as std::abs does.
+inline float absolute (float v) noexcept
 {
-    for (auto& lane : v.lane)
-        lane = std::bit_cast<float> (std::bit_cast<std::uint32_t> (lane) & 0x7fffffffu);
-    return v;
+    return std::bit_cast<float> (std::bit_cast<std::uint32_t> (v) & 0x7fffffffu);
 }
-inline bool any (PlainStereoMask mask) noexcept { return mask.lane[0] || mask.lane[1]; }
+
+template <std::size_t N>
+inline PlainLanes<N> absolute (PlainLanes<N> v) noexcept
+{
+    return eachLane (v, [] (float x) noexcept { return absolute (x); });
+}
+
+// The magnitude of `magnitude` with the sign of x, lane by lane (as std::copysign).
+inline float copySign (float magnitude, float x) noexcept { return std::copysign (magnitude, x); }
+
+inline PlainLanes4 copySign (float magnitude, PlainLanes4 x) noexcept
+{
+    for (auto& lane : x.lane)
+        lane = copySign (magnitude, lane);
+    return x;
+}
+
+// Four consecutive floats as lanes, and back; for a plain float, the one.
+template <typename T>
+inline T load (const float* from) noexcept
+{
+    T x;
+    std::memcpy (&x, from, sizeof (T));
+    return x;
+}
+
+template <typename T>
+inline void store (float* to, T x) noexcept
+{
+    std::memcpy (to, &x, sizeof (T));
+}
+
+// out[i] = value(i, ...) for i < count: four at a time as the lanes of Lanes (value(i, Lanes {})
+// gives those of i to i + 3), the rest one by one (value(i, 0.0f)).
+template <typename Lanes, typename Value>
+inline void fourAtATime (int count, float* out, Value&& value) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        store (out + i, value (i, Lanes {}));
+    for (; i < count; ++i)
+        out[i] = value (i, 0.0f);
+}
+
+// Whether the first count floats of x (count > 0) all have the bits of x[0].
+inline bool allSameBits (const float* x, int count) noexcept
+{
+    const auto first = std::bit_cast<std::uint32_t> (x[0]);
+    std::uint32_t differ = 0;
+    for (int i = 0; i < count; ++i)
+        differ |= std::bit_cast<std::uint32_t> (x[i]) ^ first;
+    return differ == 0;
+}
+
+// Which lanes are not within (-limit, limit) (NaN included), as one bool.
+inline bool anyOutside (float v, float limit) noexcept { return ! (std::fabs (v) < limit); }
+
+inline bool anyOutside (PlainLanes4 v, float limit) noexcept
+{
+    bool outside = false;
+    for (float lane : v.lane)
+        outside = outside || anyOutside (lane, limit);
+    return outside;
+}
 
 #if defined(__GNUC__) || defined(__clang__)
 using StereoBits = std::uint32_t __attribute__ ((vector_size (16)));
@@ -267,16 +346,26 @@ inline auto bitsDiffer (StereoLanes a, StereoLanes b) noexcept
     return std::bit_cast<StereoBits> (a) != std::bit_cast<StereoBits> (b);
 }
 
-// |v| lane by lane: the sign bit cleared, as std::abs does.
 inline StereoLanes absolute (StereoLanes v) noexcept
 {
     return std::bit_cast<StereoLanes> (std::bit_cast<StereoBits> (v) & 0x7fffffffu);
 }
 
 template <typename Mask>
-inline bool any (Mask mask) noexcept
+inline bool eitherSide (Mask mask) noexcept
 {
-    return mask[0] != 0 || mask[1] != 0; // the sides' lanes; the idle ones are not read
+    return mask[0] != 0 || mask[1] != 0; // the idle lanes are not read
+}
+
+inline Lanes4 copySign (float magnitude, Lanes4 x) noexcept
+{
+    return std::bit_cast<Lanes4> ((std::bit_cast<StereoBits> (x) & 0x80000000u) | (std::bit_cast<std::uint32_t> (magnitude) & 0x7fffffffu));
+}
+
+inline bool anyOutside (Lanes4 v, float limit) noexcept
+{
+    const auto inside = absolute (v) < limit; // false for NaN
+    return ! (inside[0] != 0 && inside[1] != 0 && inside[2] != 0 && inside[3] != 0);
 }
 #endif
 

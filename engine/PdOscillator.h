@@ -23,6 +23,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -96,81 +97,76 @@ struct PdOscillator
     // One step at the increment nextIncrement() gives (or one worked out ahead the same way).
     float renderStep(float stepIncrement) noexcept
     {
-        // 1. Increment.
-        increment = stepIncrement;
-
-        // Where this sample lies after the last phase reset, if the previous render was a sync
-        // render: the phase before any reset of this render, plus 1 when it wrapped since.
-        const float positionSincePreviousReset = phase + (wrapped ? 1.0f : 0.0f);
-
-        // 2. Hard sync.
-        bool syncRender = false;
-        float step = 0.0f;
-        if (syncEnabled && syncMaster != nullptr && syncMaster->wrapped)
-        {
-            const float before = naiveShape(phase);
-            phase = wrapPhase(clampf(syncMaster->wrapFraction, 0.0f, 1.0f) * increment);
-            const float after = naiveShape(phase);
-            step = after - before;
-            syncRender = true;
-        }
-
-        // 3. DCW, falling linearly with pitch: 0 from an increment of 1/60 upwards. The lower of
-        // amount and cap held to 0..1 is the lower of the two held each (a NaN amount gives the
-        // cap, a NaN cap NaN, signed zeros alike), with one clamp instead of two.
-        const float amount = dcwEnvelope.getNextSample() * dcwDepth;
-        const float cap = 1.0f - 60.0f * increment;
-        lastDcw = clampf(amount < cap ? amount : cap, 0.0f, 1.0f);
-
-        // 4. Value, with one dispatch on the wave. The "res" waves' resonance multiple costs less
-        // to work out than to look up, so only the other waves keep their slopes.
-        float value = withWave(wave, [this](auto waveConstant) noexcept
+        const Step step = advance(stepIncrement);
+        return withWave(wave, [&](auto waveConstant) noexcept
         {
             constexpr int w = decltype(waveConstant)::value;
-            if constexpr (w == 8)
-                return pulseValue();
-            else if constexpr (w >= 5)
-                return pdWaveshape(w, phase, waveshapeSlopes(w, lastDcw, ratio));
-            else
-                return pdWaveshape(w, phase, currentSlopes(w));
+            const WaveshapeSlopes kept = slopesWorthKeeping<w> ? currentSlopes(w, step.dcw) : WaveshapeSlopes {};
+            return valueOf<w>(step.phase, stepSlopes<w, float>(&step.dcw, slopesWorthKeeping<w> ? &kept : nullptr, ratio),
+                              step.increment, step.pulseWidth, gain, step.correction);
         });
-        value *= gain;
+    }
 
-        // 5. Hard-sync correction (after the gain, not scaled by it).
-        if (syncRender && std::fabs(step) > 0.000000001f)
-        {
-            value += polyBlep(phase, increment) * step;
-            pendingSyncStep = -step;
-        }
-        else if (! juce::exactlyEqual(pendingSyncStep, 0.0f))
-        {
-            // The correction that belongs to this sample's own position after the reset, for the
-            // step (-pendingSyncStep) made there: only the post-step half of the PolyBLEP, and
-            // only within one step of the reset; 0 beyond (the usual case).
-            const float t = positionSincePreviousReset;
-            if (t < increment)
-                value -= polyBlep(t, increment) * pendingSyncStep;
-            pendingSyncStep = 0.0f;
-        }
+    // What the value of a step needs besides the wave: worked out by the serial part of the step.
+    struct Step
+    {
+        float phase;       // where the wave is read, after any sync reset
+        float dcw;         // the step's DCW
+        float increment;   // the step's phase advance
+        float pulseWidth;  // the "pwm" pulse's high fraction
+        float correction;  // the hard-sync PolyBLEP correction to add to the value; -0 when none
+    };
 
-        // 6. Advance, wrapping into [0, 1) both ways; only an upward wrap is reported.
-        phase += increment;
-        if (phase >= 1.0f)
-        {
-            wrapped = true;
-            wrapFraction = increment > 0.0f ? clampf(1.0f - (phase - 1.0f) / increment, 0.0f, 1.0f) : 0.0f;
-            phase = wrapPhase(phase);
-        }
-        else
-        {
-            wrapped = false;
-            wrapFraction = 0.0f;
-            if (phase < 0.0f)
-                phase = wrapPhase(phase);
-        }
+    // The steps of a stretch recorded one after the other, so that their values can be worked out
+    // afterwards four at a time.
+    struct StepRecord
+    {
+        static constexpr int capacity = 128;
+        std::array<float, capacity> phase {}, dcw {}, increment {}, pulseWidth {}, correction {};
+    };
 
-        // 7.
-        return value;
+    // One step as renderStep makes it, its value left out and what the value needs written into
+    // record at i instead.
+    // mayResync: resyncsOrCorrects() held at the start of the stretch (or is taken to).
+    template <bool mayResync = true>
+    void recordStep(float stepIncrement, StepRecord& record, int i) noexcept
+    {
+        const Step step = advance<mayResync>(stepIncrement);
+        const auto k = static_cast<std::size_t>(i);
+        record.phase[k] = step.phase;
+        record.dcw[k] = step.dcw;
+        record.increment[k] = step.increment;
+        record.pulseWidth[k] = step.pulseWidth;
+        record.correction[k] = step.correction;
+    }
+
+    // Whether a step can reset the phase or carry a sync correction: with hard sync on to a
+    // partner, or a correction pending. Without, neither ever comes (a run of steps can leave the
+    // checks out).
+    bool resyncsOrCorrects() const noexcept
+    {
+        return (syncEnabled && syncMaster != nullptr) || ! juce::exactlyEqual(pendingSyncStep, 0.0f);
+    }
+
+    // The values of the first `count` recorded steps into out, the values renderStep would have
+    // given: four steps at a time as the lanes of Lanes (Lanes4 or PlainLanes4), the rest one by
+    // one, with the wave dispatched once.
+    template <typename Lanes>
+    void recordedValues(const StepRecord& r, int count, float* out) noexcept
+    {
+        withWave(wave, [&](auto waveConstant) noexcept
+        {
+            constexpr int w = decltype(waveConstant)::value;
+            waveValuesOfRun<w, Lanes>(r.dcw.data(), count, ratio, out, [this](float dcw) noexcept { return currentSlopes(w, dcw); },
+                                      [&](int i, auto lanesOrFloat, auto slopesOfSteps) noexcept
+            {
+                using T = decltype(lanesOrFloat);
+                const auto k = static_cast<std::size_t>(i);
+                return valueOf<w>(lanes::load<T>(&r.phase[k]), slopesOfSteps, lanes::load<T>(&r.increment[k]),
+                                  lanes::load<T>(&r.pulseWidth[k]), gain, lanes::load<T>(&r.correction[k]));
+            });
+            return 0.0f;
+        });
     }
 
     // The drift generator's next 32 bits (a 48-bit linear congruential generator).
@@ -211,17 +207,99 @@ struct PdOscillator
 private:
     static float clampf(float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
-    // The band-limited "pwm" pulse at the phase. Each edge is a step of 2, which is the step
-    // polyBlep corrects.
-    float pulseValue() const noexcept
+    // The serial part of a step: the increment, hard sync, the DCW, the sync corrections' state
+    // and the advance. Gives what the step's value needs.
+    template <bool mayResync = true>
+    Step advance(float stepIncrement) noexcept
     {
-        const float p = phase;
-        const float w = pulseWidth;
-        const float dt = increment;
-        float q = p - w;
-        if (q < 0.0f)
-            q += 1.0f;
-        return (p < w ? 1.0f : -1.0f) - (1.0f - 2.0f * w) + polyBlep(p, dt) - polyBlep(q, dt);
+        // 1. Increment.
+        increment = stepIncrement;
+
+        // Where this sample lies after the last phase reset, if the previous render was a sync
+        // render: the phase before any reset of this render, plus 1 when it wrapped since.
+        const float phaseBefore = phase;
+        const bool wrappedBefore = wrapped;
+
+        // 2. Hard sync.
+        bool syncRender = false;
+        float step = 0.0f;
+        if (mayResync && syncEnabled && syncMaster != nullptr && syncMaster->wrapped)
+        {
+            const float before = naiveShape(phase);
+            phase = wrapPhase(clampf(syncMaster->wrapFraction, 0.0f, 1.0f) * increment);
+            const float after = naiveShape(phase);
+            step = after - before;
+            syncRender = true;
+        }
+
+        // 3. DCW, falling linearly with pitch: 0 from an increment of 1/60 upwards. The lower of
+        // amount and cap held to 0..1 is the lower of the two held each (a NaN amount gives the
+        // cap, a NaN cap NaN, signed zeros alike), with one clamp instead of two.
+        const float amount = dcwEnvelope.getNextSample() * dcwDepth;
+        const float cap = 1.0f - 60.0f * increment;
+        lastDcw = clampf(amount < cap ? amount : cap, 0.0f, 1.0f);
+
+        // 4. Hard-sync correction, added to the value after the gain (not scaled by it). Adding
+        // -0 leaves every value as it is, +0 and -0 included, so it stands for "none".
+        float correction = -0.0f;
+        if (syncRender && std::fabs(step) > 0.000000001f)
+        {
+            correction = polyBlep(phase, increment) * step;
+            pendingSyncStep = -step;
+        }
+        else if (mayResync && ! juce::exactlyEqual(pendingSyncStep, 0.0f))
+        {
+            // The correction that belongs to this sample's own position after the reset, for the
+            // step (-pendingSyncStep) made there: only the post-step half of the PolyBLEP, and
+            // only within one step of the reset; 0 beyond (the usual case).
+            const float t = phaseBefore + (wrappedBefore ? 1.0f : 0.0f);
+            if (t < increment)
+                correction = -(polyBlep(t, increment) * pendingSyncStep);
+            pendingSyncStep = 0.0f;
+        }
+
+        const Step result { phase, lastDcw, increment, pulseWidth, correction };
+
+        // 5. Advance, wrapping into [0, 1) both ways; only an upward wrap is reported.
+        phase += increment;
+        if (phase >= 1.0f)
+        {
+            wrapped = true;
+            wrapFraction = increment > 0.0f ? clampf(1.0f - (phase - 1.0f) / increment, 0.0f, 1.0f) : 0.0f;
+            phase = wrapPhase(phase);
+        }
+        else
+        {
+            wrapped = false;
+            wrapFraction = 0.0f;
+            if (phase < 0.0f)
+                phase = wrapPhase(phase);
+        }
+        return result;
+    }
+
+    // A step's value, of wave w (a compile-time constant), T float or lanes: the wave (or the
+    // "pwm" pulse) times the gain, plus the sync correction.
+    template <int w, typename T>
+    static T valueOf(T phase, WaveSlopesOf<T> slopes, T stepIncrement, T width, float waveGain, T correction) noexcept
+    {
+        T value {};
+        if constexpr (w == 8)
+            value = pulseValue(phase, width, stepIncrement);
+        else
+            value = waveValue<w>(phase, slopes);
+        return value * waveGain + correction;
+    }
+
+    // The band-limited "pwm" pulse at phase p, of high fraction `width`, at the increment dt.
+    // Each edge is a step of 2, which is the step polyBlep corrects.
+    template <typename T>
+    static T pulseValue(T p, T width, T dt) noexcept
+    {
+        T q = p - width;
+        q = lanes::select(q < 0.0f, q + 1.0f, q);
+        return lanes::select(p < width, lanes::splat<T>(1.0f), lanes::splat<T>(-1.0f)) - (1.0f - 2.0f * width)
+               + polyBlep(p, dt) - polyBlep(q, dt);
     }
 
     // The fractional part, kept strictly below 1 (a tiny negative phase would otherwise round
@@ -244,13 +322,15 @@ private:
 
     // The slopes of wave w (the oscillator's wave) at lastDcw, worked out again only when either
     // has changed.
-    WaveshapeSlopes currentSlopes(int w) noexcept
+    WaveshapeSlopes currentSlopes(int w) noexcept { return currentSlopes(w, lastDcw); }
+
+    WaveshapeSlopes currentSlopes(int w, float dcw) noexcept
     {
-        if (w != slopesWave || ! juce::exactlyEqual(lastDcw, slopesDcw))
+        if (w != slopesWave || ! juce::exactlyEqual(dcw, slopesDcw))
         {
-            slopes = waveshapeSlopes(w, lastDcw, ratio);
+            slopes = waveshapeSlopes(w, dcw, ratio);
             slopesWave = w;
-            slopesDcw = lastDcw;
+            slopesDcw = dcw;
         }
         return slopes;
     }

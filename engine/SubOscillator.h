@@ -2,10 +2,14 @@
 
 #include "InlineMath.h"
 #include "Waveshapes.h"
+#include "Lanes.h"
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 // The sub oscillator: one octave below oscillator 1, either a plain sine or one
 // of the phase-distortion waves. No wave gain and no envelope of its own; the
@@ -40,40 +44,94 @@ struct SubOscillator
 
     void resetPhase() noexcept { phase = 0.0f; }
 
+private:
+    // Not a wave of the list: the plain sine of mode 0, dispatched as withWave dispatches the waves.
+    static constexpr int sine = 9;
+
+    template <typename Function>
+    decltype (auto) withSubWave (Function&& function) const noexcept
+    {
+        return mode != 0 ? withWave (wave, function) : function (std::integral_constant<int, sine> {});
+    }
+
+public:
     // The value at the current phase, then one step forward.
     float render() noexcept
     {
-        const float value = mode != 0 ? waveValue() : inlinemath::sinTurns (phase);
-        phase += increment;
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
-        return value;
-    }
-
-private:
-    // The phase-distortion wave at the phase, with one dispatch on the wave. The "res" waves'
-    // resonance multiple costs less to work out than to look up, so only the other waves keep
-    // their slopes.
-    float waveValue() noexcept
-    {
-        return withWave (wave, [this] (auto waveConstant) noexcept
+        const float at = advance();
+        return withSubWave ([&] (auto waveConstant) noexcept
         {
             constexpr int w = decltype (waveConstant)::value;
-            if constexpr (w >= 5 && w <= 7)
-                return pdWaveshape (w, phase, waveshapeSlopes (w, dcw, 16.0f));
-            else
-                return pdWaveshape (w, phase, currentSlopes (w));
+            const WaveshapeSlopes kept = slopesWorthKeeping<w> ? currentSlopes (w, dcw) : WaveshapeSlopes {};
+            return valueOf<w> (at, stepSlopes<w, float> (&dcw, slopesWorthKeeping<w> ? &kept : nullptr, 16.0f));
         });
     }
 
-    // The slopes of wave w (the sub's wave) at dcw, worked out again only when either has changed.
-    WaveshapeSlopes currentSlopes (int w) noexcept
+    // The steps of a stretch recorded one after the other, so that their values can be worked out
+    // afterwards four at a time.
+    struct StepRecord
     {
-        if (w != slopesWave || std::bit_cast<std::uint32_t> (dcw) != std::bit_cast<std::uint32_t> (slopesDcw))
+        static constexpr int capacity = 128;
+        std::array<float, capacity> phase {}, dcw {};
+    };
+
+    // One step as render makes it, its value left out and its phase and dcw written into record at i.
+    void recordStep (StepRecord& record, int i) noexcept
+    {
+        const auto k = static_cast<std::size_t> (i);
+        record.phase[k] = advance();
+        record.dcw[k] = dcw;
+    }
+
+    // The values of the first `count` recorded steps into out, the values render would have given:
+    // four steps at a time as the lanes of Lanes (Lanes4 or PlainLanes4), the rest one by one, with
+    // the wave dispatched once.
+    template <typename Lanes>
+    void recordedValues (const StepRecord& r, int count, float* out) noexcept
+    {
+        withSubWave ([&] (auto waveConstant) noexcept
         {
-            slopes = waveshapeSlopes (w, dcw, 16.0f);
+            constexpr int w = decltype (waveConstant)::value;
+            waveValuesOfRun<w, Lanes> (r.dcw.data(), count, 16.0f, out, [this] (float d) noexcept { return currentSlopes (w, d); },
+                                       [&] (int i, auto lanesOrFloat, auto slopesOfSteps) noexcept
+            {
+                using T = decltype (lanesOrFloat);
+                return valueOf<w> (lanes::load<T> (&r.phase[static_cast<std::size_t> (i)]), slopesOfSteps);
+            });
+            return 0.0f;
+        });
+    }
+
+private:
+
+    // The phase before the step; the step itself.
+    float advance() noexcept
+    {
+        const float at = phase;
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= std::floor (phase);
+        return at;
+    }
+
+    // The value at phase p of wave w (or the sine), T float or lanes.
+    template <int w, typename T>
+    static T valueOf (T p, WaveSlopesOf<T> slopes) noexcept
+    {
+        if constexpr (w == sine)
+            return inlinemath::sinTurns (p);
+        else
+            return waveValue<w> (p, slopes);
+    }
+
+    // The slopes of wave w (the sub's wave) at d, worked out again only when either has changed.
+    WaveshapeSlopes currentSlopes (int w, float d) noexcept
+    {
+        if (w != slopesWave || std::bit_cast<std::uint32_t> (d) != std::bit_cast<std::uint32_t> (slopesDcw))
+        {
+            slopes = waveshapeSlopes (w, d, 16.0f);
             slopesWave = w;
-            slopesDcw = dcw;
+            slopesDcw = d;
         }
         return slopes;
     }

@@ -719,15 +719,28 @@ template <bool mirrored>
 // partner's wrap of the same step. With `moving`, each sample's controls are handed over
 // before its steps, as the control stage would; without, the controls they have hold. With
 // `drifting`, each step takes its increment from those worked out ahead (see
-// driftIncrementsAhead). Flattened, so that the oscillators' steps (their DCW envelopes and
-// waves too) sit in the loop bodies and consecutive steps overlap; the buffers never alias an
-// oscillator's state.
+// driftIncrementsAhead). The steps run serially first (sync, DCW, phase), recording what each
+// value needs; the values follow, four steps at a time on lanes, the wave dispatched once.
+// Flattened, so that the oscillators' steps (their DCW envelopes too) sit in the loop bodies;
+// the buffers never alias an oscillator's state.
 template <bool moving, bool drifting>
 [[gnu::flatten]] void VoiceEngine::renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
                                                       const SampleControls* controls, const Lanes4* increments,
-                                                      int side, float* __restrict out1, float* __restrict out2,
-                                                      float* __restrict outSub, int samples) noexcept
+                                                      int side, StepRecords& records, float* __restrict out1,
+                                                      float* __restrict out2, float* __restrict outSub, int samples) noexcept
 {
+    // An oscillator without sync and without a pending correction gets neither in the stretch
+    // (the controls handed over leave sync alone), so its steps leave those checks out.
+    auto record = [&] (PdOscillator& osc, bool mayResync, float increment, PdOscillator::StepRecord& to, int i) noexcept
+    {
+        if (mayResync)
+            osc.recordStep<true> (increment, to, i);
+        else
+            osc.recordStep<false> (increment, to, i);
+    };
+    const bool resync1 = osc1.resyncsOrCorrects();
+    const bool resync2 = osc2.resyncsOrCorrects();
+
     for (int j = 0; j < samples; ++j)
     {
         if constexpr (moving)
@@ -737,13 +750,13 @@ template <bool moving, bool drifting>
         {
             if constexpr (drifting)
             {
-                out1[i] = osc1.renderStep (increments[i][(size_t) side]);
-                out2[i] = osc2.renderStep (increments[i][2 + (size_t) side]);
+                record (osc1, resync1, increments[i][(size_t) side], records.osc1, i);
+                record (osc2, resync2, increments[i][2 + (size_t) side], records.osc2, i);
             }
             else
             {
-                out1[i] = osc1.render();
-                out2[i] = osc2.render();
+                record (osc1, resync1, osc1.nextIncrement(), records.osc1, i);
+                record (osc2, resync2, osc2.nextIncrement(), records.osc2, i);
             }
         }
     }
@@ -755,9 +768,13 @@ template <bool moving, bool drifting>
             sub.setOscillatorFrequency (controls[j].oscillators.subFrequency);
             sub.dcw = controls[j].oscillators.subDcw;
         }
-        outSub[2 * j] = sub.render();
-        outSub[2 * j + 1] = sub.render();
+        sub.recordStep (records.sub, 2 * j);
+        sub.recordStep (records.sub, 2 * j + 1);
     }
+
+    osc1.recordedValues<Lanes4> (records.osc1, 2 * samples, out1);
+    osc2.recordedValues<Lanes4> (records.osc2, 2 * samples, out2);
+    sub.recordedValues<Lanes4> (records.sub, 2 * samples, outSub);
 }
 
 // Whether the oscillators drift during a stretch; if so, the four oscillators' increments for
@@ -813,13 +830,13 @@ void VoiceEngine::renderOscillatorStretch (bool mirrored, int samples, const Sam
         auto* const outSub = (side == 0 ? s.subLeft : s.subRight).data();
         const auto* const increments = s.increments.data();
         if (controls != nullptr && drifting)
-            renderSideStretch<true, true> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
+            renderSideStretch<true, true> (osc1, osc2, sub, controls, increments, side, s.records, out1, out2, outSub, samples);
         else if (controls != nullptr)
-            renderSideStretch<true, false> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
+            renderSideStretch<true, false> (osc1, osc2, sub, controls, increments, side, s.records, out1, out2, outSub, samples);
         else if (drifting)
-            renderSideStretch<false, true> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
+            renderSideStretch<false, true> (osc1, osc2, sub, controls, increments, side, s.records, out1, out2, outSub, samples);
         else
-            renderSideStretch<false, false> (osc1, osc2, sub, controls, increments, side, out1, out2, outSub, samples);
+            renderSideStretch<false, false> (osc1, osc2, sub, controls, increments, side, s.records, out1, out2, outSub, samples);
     }
 }
 

@@ -433,6 +433,13 @@ private:
         float osc1Left, osc1Right, osc2Left, osc2Right, subLeft, subRight;
     };
 
+    // What the steps of one side's oscillators in a stretch leave for their values.
+    struct StepRecords
+    {
+        PdOscillator::StepRecord osc1 {}, osc2 {};
+        SubOscillator::StepRecord sub {};
+    };
+
     // The values of a stretch of oversampled steps, worked out ahead of the mix, and the
     // controls of its base-rate samples when they move: a stretch covers up to `samples`
     // base-rate samples. Under drift, the four oscillators' increments of its steps are worked
@@ -444,6 +451,7 @@ private:
         Values osc1Left {}, osc1Right {}, osc2Left {}, osc2Right {}, subLeft {}, subRight {};
         std::array<SampleControls, samples> controls {};
         std::array<Lanes4, 2 * samples> increments {};
+        StepRecords records {};
     } stretch;
 
     void renderSampleBySample (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept;
@@ -459,7 +467,7 @@ private:
     template <bool moving, bool drifting>
     static void renderSideStretch (PdOscillator& osc1, PdOscillator& osc2, SubOscillator& sub,
                                    const SampleControls* controls, const Lanes4* increments, int side,
-                                   float* __restrict out1, float* __restrict out2, float* __restrict outSub,
+                                   StepRecords& records, float* __restrict out1, float* __restrict out2, float* __restrict outSub,
                                    int samples) noexcept;
     void renderOscillatorStretch (bool mirrored, int samples, const SampleControls* controls) noexcept;
     bool driftIncrementsAhead (bool mirrored, int samples, const SampleControls* controls) noexcept;

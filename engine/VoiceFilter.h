@@ -390,7 +390,7 @@ private:
     [[gnu::always_inline]] T finiteOrCleared(T y, Clear&& clear) noexcept
     {
         const auto bad = lanes::notFinite(y);
-        if (! lanes::any(bad)) [[likely]]
+        if (! lanes::eitherSide(bad)) [[likely]]
             return y;
         clear(bad);
         return lanes::select(bad, lanes::splat<T>(0.0f), y);
@@ -404,7 +404,7 @@ private:
         if (k > 0.0f || k < 0.0f)
             return inlinemath::tanh(S);
         const auto notANumber = lanes::notANumber(S);
-        if (! lanes::any(notANumber))
+        if (! lanes::eitherSide(notANumber))
             return lanes::splat<T>(0.0f);
         return lanes::select(notANumber, inlinemath::tanh(S), lanes::splat<T>(0.0f));
     }
