@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -364,6 +365,13 @@ void VoiceEngine::readInputTargets() noexcept
     smoother (Smooth::modWheel).setTargetValue (clampf (modWheel.load (std::memory_order_relaxed), 0.0f, 1.0f));
     smoother (Smooth::aftertouch).setTargetValue (clampf (aftertouch.load (std::memory_order_relaxed), 0.0f, 1.0f));
     smoother (Smooth::pitchBend).setTargetValue (std::isfinite (pitchBend) ? clampf (pitchBend, -48.0f, 48.0f) : 0.0f);
+}
+
+void VoiceEngine::beginHostBlock() noexcept
+{
+    // A change that no render took (the voice was idle) waits for the next one.
+    unreadParameterChange = takeParameterSnapshot() || unreadParameterChange;
+    inHostBlock = true;
 }
 
 bool VoiceEngine::takeParameterSnapshot() noexcept
@@ -1146,7 +1154,7 @@ VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
 {
     // When no parameter has changed since the last block, reading them again, the modes and the
     // envelope settings would change nothing.
-    const bool parametersChanged = takeParameterSnapshot();
+    const bool parametersChanged = inHostBlock ? std::exchange (unreadParameterChange, false) : takeParameterSnapshot();
     if (parametersChanged)
     {
         readParameterTargets();

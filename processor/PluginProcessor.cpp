@@ -120,6 +120,7 @@ void VorlapsAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, ju
         releaseVoice();
 
     engine.tempoBpm = currentTempo();
+    engine.beginHostBlock();
 
     int rendered = 0;
     for (const auto event : midi)
@@ -136,6 +137,7 @@ void VorlapsAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, ju
 
     if (n - rendered > 0)
         engine.render (buffer, rendered, n - rendered);
+    engine.endHostBlock();
 
     if (buffer.getNumChannels() > 0)
         scopeFifo.write (buffer.getReadPointer (0),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -251,4 +252,38 @@ TEST (ProcessorCpuLoad, IsMeasuredAfterBlocks)
     const float load = p.cpuLoadPercent.load();
     EXPECT_TRUE (std::isfinite (load));
     EXPECT_GE (load, 0.0f);
+}
+
+// A parameter moved while the voice is idle must reach the voice with the next note, however
+// many idle blocks pass in between (each of them reads the parameters, and none renders).
+TEST (ProcessorParameters, MovedWhileIdleReachesTheNextNote)
+{
+    for (int idleBlocks : { 1, 3 })
+    {
+        SCOPED_TRACE ("idle blocks " + std::to_string (idleBlocks));
+        VorlapsAudioProcessor moved, direct;
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer none;
+        for (auto* p : { &moved, &direct })
+        {
+            p->prepareToPlay (48000.0, 256);
+            p->processBlock (buffer, none);
+            auto* cutoff = p->apvts.getParameter ("filterCutoff");
+            cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (300.0f));
+        }
+        for (int b = 0; b < idleBlocks; ++b)
+            moved.processBlock (buffer, none);
+
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::AudioBuffer<float> a (2, 256), d (2, 256);
+            moved.processBlock (a, b == 0 ? note : none);
+            direct.processBlock (d, b == 0 ? note : none);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), d.getSample (ch, i)) << "block " << b << " channel " << ch << " sample " << i;
+        }
+    }
 }
