@@ -369,9 +369,17 @@ void VoiceEngine::readInputTargets() noexcept
 
 void VoiceEngine::beginHostBlock() noexcept
 {
-    // A change that no render took (the voice was idle) waits for the next one.
-    unreadParameterChange = takeParameterSnapshot() || unreadParameterChange;
     inHostBlock = true;
+    parametersReadInHostBlock = false;
+}
+
+// Whether the parameters have changed since the last block read them. Within a host's block only
+// its first render reads them (an idle block reads nothing).
+bool VoiceEngine::readParameters() noexcept
+{
+    if (inHostBlock && std::exchange (parametersReadInHostBlock, true))
+        return false;
+    return takeParameterSnapshot();
 }
 
 bool VoiceEngine::takeParameterSnapshot() noexcept
@@ -1154,7 +1162,7 @@ VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
 {
     // When no parameter has changed since the last block, reading them again, the modes and the
     // envelope settings would change nothing.
-    const bool parametersChanged = inHostBlock ? std::exchange (unreadParameterChange, false) : takeParameterSnapshot();
+    const bool parametersChanged = readParameters();
     if (parametersChanged)
     {
         readParameterTargets();

@@ -47,8 +47,8 @@ struct VoiceEngine
     // in several passes.
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
-    // The host's block: the parameters are read once at its start, and every render until its
-    // end takes what was read then, however many pieces its events split it into. A render
+    // The host's block: the parameters are read once, by its first render, and every render
+    // until its end takes that reading, however many pieces its events split it into. A render
     // outside a host's block reads them itself.
     void beginHostBlock() noexcept;
     void endHostBlock() noexcept { inHostBlock = false; }
@@ -552,8 +552,9 @@ private:
     // modes and the envelope settings would change nothing and are skipped.
     std::array<float, (size_t) Param::count> seenValues {};
     bool seenValuesValid = false;
-    bool inHostBlock = false;           // between beginHostBlock and endHostBlock
-    bool unreadParameterChange = false; // the host block's reading found a change no render has taken
+    bool inHostBlock = false;               // between beginHostBlock and endHostBlock
+    bool parametersReadInHostBlock = false; // a render of this host block has read them
+    bool readParameters() noexcept;
 
     // Where each parameter's stored value lives (for a parameter missing from the tree, a
     // constant of the engine's own), and the bits of the stored values the last block saw: a

@@ -255,7 +255,7 @@ TEST (ProcessorCpuLoad, IsMeasuredAfterBlocks)
 }
 
 // A parameter moved while the voice is idle must reach the voice with the next note, however
-// many idle blocks pass in between (each of them reads the parameters, and none renders).
+// many idle blocks pass in between.
 TEST (ProcessorParameters, MovedWhileIdleReachesTheNextNote)
 {
     for (int idleBlocks : { 1, 3 })
