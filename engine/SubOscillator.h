@@ -1,13 +1,13 @@
 #pragma once
 
 #include "InlineMath.h"
-#include "Waveshapes.h"
 #include "Lanes.h"
+#include "Waveshapes.h"
 
 #include <array>
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -103,7 +103,6 @@ public:
     }
 
 private:
-
     // The phase before the step; the step itself.
     float advance() noexcept
     {
