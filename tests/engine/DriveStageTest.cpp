@@ -419,4 +419,41 @@ TYPED_TEST(StereoDriveLanes, EachLaneIsThePlainStageOfItsSide)
     }
 }
 
+// After a copy of the left lane into the right, the right side carries on as the left one, for
+// every curve (the fold reads the previous input).
+TYPED_TEST(StereoDriveLanes, CopiedLaneCarriesOnAsTheSideItWasCopiedFrom)
+{
+    for (int mode : { soft, diode, fold })
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        BasicDriveStage<TypeParam> both;
+        DriveStage left;
+        for (auto* g : { &both.inputGain, &left.inputGain })
+            *g = 4.0f;
+        both.snapMode(mode);
+        left.snapMode(mode);
+
+        TypeParam x {};
+        for (int n = 0; n < 50; ++n)
+        {
+            x[0] = 0.02f * static_cast<float>(n % 13) - 0.1f;
+            x[1] = 0.7f; // the right side plays something else
+            both.process(x);
+            left.process(x[0]);
+        }
+
+        both.copyLane(0, 1);
+        for (int n = 0; n < 50; ++n)
+        {
+            const float v = 0.03f * static_cast<float>(n % 7) - 0.05f;
+            x[0] = v;
+            x[1] = v;
+            const TypeParam y = both.process(x);
+            const float expected = left.process(v);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[0]), std::bit_cast<std::uint32_t>(expected)) << n;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[1]), std::bit_cast<std::uint32_t>(expected)) << n;
+        }
+    }
+}
+
 } // namespace

@@ -922,6 +922,8 @@ TYPED_TEST(StereoFilterLanes, EachLaneIsThePlainFilterOfItsSide)
         }
 }
 
+// Every model's state is copied: all four run side by side (each with states of its own) before
+// the copy and after it.
 TYPED_TEST(StereoFilterLanes, CopiedLaneCarriesOnAsTheSideItWasCopiedFrom)
 {
     auto setUp = [](auto& f)
@@ -929,7 +931,6 @@ TYPED_TEST(StereoFilterLanes, CopiedLaneCarriesOnAsTheSideItWasCopiedFrom)
         f.prepare(88200.0);
         f.setResonance(0.9f);
         f.setCutoff(800.0f);
-        f.snapModel(diode);
     };
     BasicVoiceFilter<TypeParam> both;
     VoiceFilter left;
@@ -942,8 +943,11 @@ TYPED_TEST(StereoFilterLanes, CopiedLaneCarriesOnAsTheSideItWasCopiedFrom)
         TypeParam x {};
         x[0] = noise.next();
         x[1] = -0.3f; // the right side plays something else
-        both.process(x);
-        left.process(x[0]);
+        for (int model : { ladder, diode, stateVariant, phaser })
+        {
+            both.processModel(model, x);
+            left.processModel(model, x[0]);
+        }
     }
 
     both.copyLane(0, 1);
@@ -953,10 +957,13 @@ TYPED_TEST(StereoFilterLanes, CopiedLaneCarriesOnAsTheSideItWasCopiedFrom)
         TypeParam x {};
         x[0] = v;
         x[1] = v;
-        const TypeParam y = both.process(x);
-        const float expected = left.process(v);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(y[0]), std::bit_cast<std::uint32_t>(expected)) << n;
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(y[1]), std::bit_cast<std::uint32_t>(expected)) << n;
+        for (int model : { ladder, diode, stateVariant, phaser })
+        {
+            const TypeParam y = both.processModel(model, x);
+            const float expected = left.processModel(model, v);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[0]), std::bit_cast<std::uint32_t>(expected)) << "model " << model << ", " << n;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(y[1]), std::bit_cast<std::uint32_t>(expected)) << "model " << model << ", " << n;
+        }
     }
 }
 
