@@ -125,7 +125,7 @@ struct BasicDriveStage : DriveDesign
                 T y = v;
                 for (int step = 0; step < 2; ++step)
                 {
-                    const T e = inlinemath::exp(clampExponent(38.461536f * y));
+                    const T e = inlinemath::exp(lanes::clamp(38.461536f * y, -30.0f, 30.0f));
                     const T f = 0.1f * (e - 0.7f / e) + y - v;
                     const T slope = 3.8461537f * (e + 0.7f / e) + 1.0f;
                     y = y - f / slope;
@@ -179,7 +179,7 @@ private:
         const T a = k * x;
         const T b = k * previousInput;
         const T difference = a - b;
-        const auto close = absolute(difference) < lanes::splat<T>(0.0001f);
+        const auto close = lanes::absolute(difference) < lanes::splat<T>(0.0001f);
         if constexpr (std::is_same_v<T, float>)
             if (close)
                 return 0.7f * inlinemath::sin(a);
@@ -213,21 +213,6 @@ private:
             foldCosineValue = inlinemath::cos(argument);
         }
         return foldCosineValue;
-    }
-
-    static T absolute(T v) noexcept
-    {
-        if constexpr (std::is_same_v<T, float>)
-            return std::abs(v);
-        else
-            return lanes::absolute(v);
-    }
-
-    // clamp(v, -30, 30) as std::clamp gives it, lane by lane.
-    static T clampExponent(T v) noexcept
-    {
-        const T low = lanes::splat<T>(-30.0f), high = lanes::splat<T>(30.0f);
-        return lanes::select(v < low, low, lanes::select(high < v, high, v));
     }
 
     // A non-finite input must not linger in the fold's memory.

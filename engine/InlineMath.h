@@ -111,7 +111,7 @@ inline PlainStereoLanes tanh(PlainStereoLanes x) noexcept
 inline StereoLanes exp(StereoLanes x) noexcept
 {
     using namespace detail;
-    using Bits = lanes::StereoBits;
+    using Bits = Bits4;
     using Whole = std::int32_t __attribute__ ((vector_size (16)));
     const StereoLanes t = x * log2e;
     const StereoLanes half = std::bit_cast<StereoLanes>(std::bit_cast<Bits>(StereoLanes {} + 0.5f) | (std::bit_cast<Bits>(t) & 0x80000000u));
@@ -125,7 +125,7 @@ inline StereoLanes exp(StereoLanes x) noexcept
 // same arithmetic as above.
 inline StereoLanes tanh(StereoLanes x) noexcept
 {
-    using Bits = lanes::StereoBits;
+    using Bits = Bits4;
     constexpr std::uint32_t signBit = 0x80000000u;
     const Bits sign = std::bit_cast<Bits>(x) & signBit;
     const StereoLanes a = std::bit_cast<StereoLanes>(std::bit_cast<Bits>(x) & ~signBit);
@@ -225,6 +225,17 @@ namespace detail
         return cosSeriesBelow14(-1.0 / 87178291200.0, r * r);
     }
 
+    constexpr double oneOverPi = 1.0 / std::numbers::pi;
+    constexpr double piHi = 3.1415926534682512;     // 33 bits, so that n·piHi is exact
+    constexpr double piLo = 1.2154201013012384e-10;
+
+    // cos r for |r| <= π/2 from z = r², lane by lane when D is a lane type.
+    template <typename D>
+    inline D cosSeries(D z) noexcept
+    {
+        return cosSeriesBelow14<D>((1.0 / 20922789888000.0) * z - 1.0 / 87178291200.0, z);
+    }
+
     // x = n·π/2 + r with |r| <= π/4 (π/2 in two parts, so that r is exact to double precision).
     inline double reduce(float x, int& quadrant) noexcept
     {
@@ -247,20 +258,6 @@ namespace detail
         const double v = both[quadrant & 1];
         const auto negate = static_cast<std::uint64_t>((quadrant >> 1) & 1) << 63u;
         return static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) ^ negate));
-    }
-} // namespace detail
-
-namespace detail
-{
-    constexpr double oneOverPi = 1.0 / std::numbers::pi;
-    constexpr double piHi = 3.1415926534682512;     // 33 bits, so that n·piHi is exact
-    constexpr double piLo = 1.2154201013012384e-10;
-
-    // cos r for |r| <= π/2 from z = r², lane by lane when D is a lane type.
-    template <typename D>
-    inline D cosSeries(D z) noexcept
-    {
-        return cosSeriesBelow14<D>((1.0 / 20922789888000.0) * z - 1.0 / 87178291200.0, z);
     }
 } // namespace detail
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// Four floats worked on lane by lane. Where the compiler has vector types (GCC, Clang) they are
-// one SSE or NEON register; elsewhere (MSVC) a plain record of four floats with the same
-// operators. Either way every lane's arithmetic is a float's own, so both give the same samples.
+// Floats worked on lane by lane: four (Lanes4), or the voice's two sides (StereoLanes). Where the
+// compiler has vector types (GCC, Clang) they are one SSE or NEON register; elsewhere (MSVC) a
+// plain record of floats with the same operators. Either way every lane's arithmetic is a float's
+// own, so both give the same samples. The namespace lanes holds what code written once for a
+// float and for lanes needs: select, clamp, the lane tests and the per-lane helpers.
 
 #include <bit>
 #include <cmath>
@@ -172,7 +174,8 @@ namespace lanes
 // The lanes of a from where mask holds, of b elsewhere; for a plain float, a bool mask.
 inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
 
-inline PlainStereoLanes select (bool mask, PlainStereoLanes a, PlainStereoLanes b) noexcept { return mask ? a : b; }
+template <std::size_t N>
+inline PlainLanes<N> select (bool mask, PlainLanes<N> a, PlainLanes<N> b) noexcept { return mask ? a : b; }
 
 template <std::size_t N>
 inline PlainLanes<N> select (PlainMask<N> mask, PlainLanes<N> a, PlainLanes<N> b) noexcept
@@ -198,6 +201,13 @@ inline T splat (float x) noexcept
         return lanes_detail::splat<2> (x);
     else
         return T {} + x;
+}
+
+// v held to lo..hi lane by lane, as v < lo ? lo : (v > hi ? hi : v) does it (a NaN stays a NaN).
+template <typename T>
+inline T clamp (T v, float lo, float hi) noexcept
+{
+    return select (v < lo, splat<T> (lo), select (v > hi, splat<T> (hi), v));
 }
 
 // Lane i of x; for a plain float, x itself.
@@ -275,9 +285,7 @@ inline float copySign (float magnitude, float x) noexcept { return std::copysign
 
 inline PlainLanes4 copySign (float magnitude, PlainLanes4 x) noexcept
 {
-    for (auto& lane : x.lane)
-        lane = copySign (magnitude, lane);
-    return x;
+    return eachLane (x, [magnitude] (float v) noexcept { return copySign (magnitude, v); });
 }
 
 // Four consecutive floats as lanes, and back; for a plain float, the one.
@@ -329,26 +337,24 @@ inline bool anyOutside (PlainLanes4 v, float limit) noexcept
 }
 
 #if defined(__GNUC__) || defined(__clang__)
-using StereoBits = std::uint32_t __attribute__ ((vector_size (16)));
-
 inline auto notFinite (StereoLanes v) noexcept
 {
-    return (std::bit_cast<StereoBits> (v) & 0x7f800000u) == 0x7f800000u;
+    return (std::bit_cast<Bits4> (v) & 0x7f800000u) == 0x7f800000u;
 }
 
 inline auto notANumber (StereoLanes v) noexcept
 {
-    return (std::bit_cast<StereoBits> (v) & 0x7fffffffu) > 0x7f800000u;
+    return (std::bit_cast<Bits4> (v) & 0x7fffffffu) > 0x7f800000u;
 }
 
 inline auto bitsDiffer (StereoLanes a, StereoLanes b) noexcept
 {
-    return std::bit_cast<StereoBits> (a) != std::bit_cast<StereoBits> (b);
+    return std::bit_cast<Bits4> (a) != std::bit_cast<Bits4> (b);
 }
 
 inline StereoLanes absolute (StereoLanes v) noexcept
 {
-    return std::bit_cast<StereoLanes> (std::bit_cast<StereoBits> (v) & 0x7fffffffu);
+    return std::bit_cast<StereoLanes> (std::bit_cast<Bits4> (v) & 0x7fffffffu);
 }
 
 template <typename Mask>
@@ -359,7 +365,7 @@ inline bool eitherSide (Mask mask) noexcept
 
 inline Lanes4 copySign (float magnitude, Lanes4 x) noexcept
 {
-    return std::bit_cast<Lanes4> ((std::bit_cast<StereoBits> (x) & 0x80000000u) | (std::bit_cast<std::uint32_t> (magnitude) & 0x7fffffffu));
+    return std::bit_cast<Lanes4> ((std::bit_cast<Bits4> (x) & 0x80000000u) | (std::bit_cast<std::uint32_t> (magnitude) & 0x7fffffffu));
 }
 
 inline bool anyOutside (Lanes4 v, float limit) noexcept

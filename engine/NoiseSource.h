@@ -111,7 +111,7 @@ private:
     // Held within -1..1, where the output is ±3.5.
     Floats brownStep (Floats w) noexcept
     {
-        brown = withinUnit (brown + brownCoefficient * (w - brown) + 0.02f * w);
+        brown = lanes::clamp (brown + brownCoefficient * (w - brown) + 0.02f * w, -1.0f, 1.0f);
         return 3.5f * brown;
     }
 
@@ -121,23 +121,6 @@ private:
             return x;
         else
             return Bits { x, x, x, x };
-    }
-
-    // Clamped to -1..1 lane by lane; a NaN stays a NaN.
-    template <typename T>
-    static T withinUnit (T x) noexcept
-    {
-        const T top = 1.0f + T {};
-        const T bottom = -1.0f + T {};
-        const T belowTop = x > top ? top : x;
-        return belowTop < bottom ? bottom : belowTop;
-    }
-
-    static PlainLanes4 withinUnit (PlainLanes4 x) noexcept
-    {
-        for (auto& lane : x.lane)
-            lane = withinUnit<float> (lane);
-        return x;
     }
 };
 

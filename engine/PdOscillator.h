@@ -67,7 +67,7 @@ struct PdOscillator
         driftSmoothed = 0.0f;
         if (rate > 0.0) // juce::ADSR asserts on a rate that is not positive
             dcwEnvelope.setSampleRate(rate);
-        setDriftSmoothing(rate > 0.0 ? clampf(1.8849558f * invSampleRate, 0.0f, 1.0f) : 0.0f); // 2*pi*0.3 Hz
+        setDriftSmoothing(rate > 0.0 ? lanes::clamp(1.8849558f * invSampleRate, 0.0f, 1.0f) : 0.0f); // 2*pi*0.3 Hz
         wrapped = false;
         wrapFraction = 0.0f;
     }
@@ -178,35 +178,20 @@ struct PdOscillator
 
     // One drift step from the generator's next 32 bits (as a float): the noise in -1..1 (just
     // below 1 at most), its smoothing, the drift (the smoothed value held to -1..1, up to 15
-    // cents either way), and the increment at the frequency under the drift amount. T is float
-    // or Lanes4 (engine/Lanes.h), lane by lane the same arithmetic; the plain four-float record
-    // has its own overload below.
+    // cents either way), and the increment at the frequency under the drift amount. T is float,
+    // Lanes4 or PlainLanes4 (engine/Lanes.h), lane by lane the same arithmetic.
     template <typename T>
     static T driftedIncrement(float amount, T bits, T& smoothed, T gain, T coefficient, T frequency, T invRate) noexcept
     {
-        const T topNoise = 0.99999988f + T {};
-        const T highest = 1.0f + T {};
-        const T lowest = -1.0f + T {};
+        constexpr float topNoise = 0.99999988f;
         T u = bits * 2.3283064365386963e-10f; // 2^-32
-        u = u > topNoise ? topNoise : u;
+        u = lanes::select(u > topNoise, lanes::splat<T>(topNoise), u);
         smoothed = smoothed + ((2.0f * u - 1.0f) * gain - smoothed) * coefficient;
-        T drift = smoothed > highest ? highest : smoothed;
-        drift = drift < lowest ? lowest : drift;
+        const T drift = lanes::clamp(smoothed, -1.0f, 1.0f);
         return inlinemath::exp2Small(amount * drift * 15.0f / 1200.0f) * frequency * invRate;
     }
 
-    static PlainLanes4 driftedIncrement(float amount, PlainLanes4 bits, PlainLanes4& smoothed, PlainLanes4 gain,
-                                        PlainLanes4 coefficient, PlainLanes4 frequency, PlainLanes4 invRate) noexcept
-    {
-        PlainLanes4 increments {};
-        for (std::size_t k = 0; k < 4; ++k)
-            increments[k] = driftedIncrement(amount, bits[k], smoothed[k], gain[k], coefficient[k], frequency[k], invRate[k]);
-        return increments;
-    }
-
 private:
-    static float clampf(float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
-
     // The serial part of a step: the increment, hard sync, the DCW, the sync corrections' state
     // and the advance. Gives what the step's value needs.
     template <bool mayResync = true>
@@ -226,7 +211,7 @@ private:
         if (mayResync && syncEnabled && syncMaster != nullptr && syncMaster->wrapped)
         {
             const float before = naiveShape(phase);
-            phase = wrapPhase(clampf(syncMaster->wrapFraction, 0.0f, 1.0f) * increment);
+            phase = wrapPhase(lanes::clamp(syncMaster->wrapFraction, 0.0f, 1.0f) * increment);
             const float after = naiveShape(phase);
             step = after - before;
             syncRender = true;
@@ -237,7 +222,7 @@ private:
         // cap, a NaN cap NaN, signed zeros alike), with one clamp instead of two.
         const float amount = dcwEnvelope.getNextSample() * dcwDepth;
         const float cap = 1.0f - 60.0f * increment;
-        lastDcw = clampf(amount < cap ? amount : cap, 0.0f, 1.0f);
+        lastDcw = lanes::clamp(amount < cap ? amount : cap, 0.0f, 1.0f);
 
         // 4. Hard-sync correction, added to the value after the gain (not scaled by it). Adding
         // -0 leaves every value as it is, +0 and -0 included, so it stands for "none".
@@ -265,7 +250,7 @@ private:
         if (phase >= 1.0f)
         {
             wrapped = true;
-            wrapFraction = increment > 0.0f ? clampf(1.0f - (phase - 1.0f) / increment, 0.0f, 1.0f) : 0.0f;
+            wrapFraction = increment > 0.0f ? lanes::clamp(1.0f - (phase - 1.0f) / increment, 0.0f, 1.0f) : 0.0f;
             phase = wrapPhase(phase);
         }
         else

@@ -937,10 +937,8 @@ void VoiceEngine::mixAndChain (const StepSettings& settings, const OscillatorVal
         auto& older = stagePairs[0];
         auto& newer = stagePairs[1];
         const auto fade = Crossfade::gains (c, drivePositionLength);
-        const StereoLanes oldY = runChain (older.drive, older.filter, previousDrivePosition, x,
-                                      outputGain, driveWet, filterWet);
-        const StereoLanes newY = runChain (newer.drive, newer.filter, drivePosition, x,
-                                      outputGain, driveWet, filterWet);
+        const StereoLanes oldY = runChain (older.drive, older.filter, previousDrivePosition, x, outputGain, driveWet, filterWet);
+        const StereoLanes newY = runChain (newer.drive, newer.filter, drivePosition, x, outputGain, driveWet, filterWet);
         y = fade.incoming * newY + fade.outgoing * oldY;
 
         drivePositionCounter = c - 1;
@@ -1065,9 +1063,9 @@ void VoiceEngine::renderMovingSamples (const BlockSettings& block, int length, f
 // One oversampled step of the samples left for later through drive and filter, both sides.
 void VoiceEngine::runChainStep (StagePair& pair, int i, const StepSettings& settings) noexcept
 {
-    const StereoLanes y = runChain (pair.drive, pair.filter, drivePosition,
-                               StereoLanes { chainInputLeft[(size_t) i], chainInputRight[(size_t) i] },
-                               settings.driveOutputGain, settings.driveWet, settings.filterWet);
+    const StereoLanes x { chainInputLeft[(size_t) i], chainInputRight[(size_t) i] };
+    const StereoLanes y = runChain (pair.drive, pair.filter, drivePosition, x, settings.driveOutputGain, settings.driveWet,
+                                    settings.filterWet);
     chain.left[i] += y[0];
     chain.right[i] += chain.mirrored ? y[0] : y[1];
 }

@@ -48,12 +48,6 @@ template <typename T>
 inline T minOf(T a, T b) noexcept { return lanes::select(b < a, b, a); }
 
 template <typename T>
-inline T clampOf(T v, float lo, float hi) noexcept
-{
-    return lanes::select(v < lo, lanes::splat<T>(lo), lanes::select(v > hi, lanes::splat<T>(hi), v));
-}
-
-template <typename T>
 inline T fourthRootOf(T x) noexcept
 {
     for (std::size_t k = 0; k < (std::is_same_v<T, float> ? 1 : 4); ++k)
@@ -75,26 +69,26 @@ inline WaveSlopesOf<T> waveSlopes(T dcw, float ratio) noexcept
 
     if constexpr (w == 0) // "saw": the phase runs at slope 1 + a until it meets the line of slope 1 + b
     {
-        const T k = clampOf(0.5f - 0.5f * F, 0.01f, 0.5f);
+        const T k = lanes::clamp(0.5f - 0.5f * F, 0.01f, 0.5f);
         return { (0.5f - k) / (1.0f - k), (0.5f - k) / k };
     }
     else if constexpr (w == 1) // "square"
     {
-        const T q = clampOf(fourthRootOf(F), 0.0f, 0.999f);
+        const T q = lanes::clamp(fourthRootOf(F), 0.0f, 0.999f);
         return { q / (1.0f - q), T {} };
     }
     else if constexpr (w == 2) // "pulse"
     {
-        const T t = clampOf(F, 0.0f, 0.99f);
+        const T t = lanes::clamp(F, 0.0f, 0.99f);
         return { t / (1.0f - t), T {} };
     }
     else if constexpr (w == 3) // "sinepulse"
     {
-        const T v = clampOf(0.5f - 0.49f * F, 0.01f, 0.5f);
+        const T v = lanes::clamp(0.5f - 0.49f * F, 0.01f, 0.5f);
         return { (0.5f - v) / (1.0f - v), (0.5f - v) / v };
     }
     else if constexpr (w == 4) // "halfsine": the width of its second half
-        return { clampOf(0.5f - 0.5f * F, 0.01f, 0.5f), T {} };
+        return { lanes::clamp(0.5f - 0.5f * F, 0.01f, 0.5f), T {} };
     else if constexpr (w >= 5 && w <= 7) // "ressaw", "restriangle", "restrapezoid": the resonance multiple
     {
         const T multiple = (ratio - 1.0f) * F + 1.0f;
