@@ -140,19 +140,34 @@ void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
     drawLabel (g, 6, "POST", textArea, juce::Justification::centredRight);
 }
 
-void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e) { writeFromMouse (e); }
-void NoiseStrip::RoutingBar::mouseDrag (const juce::MouseEvent& e) { writeFromMouse (e); }
+// The press and every drag event write where the pointer is; the release
+// closes the one gesture that the press opened.
+void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e)
+{
+    if (auto* parameter = strip->tree.getParameter ("noiseRouting"))
+    {
+        gesture.begin (parameter);
+        writeFromMouse (e);
+    }
+}
+
+void NoiseStrip::RoutingBar::mouseDrag (const juce::MouseEvent& e)
+{
+    if (gesture.isOpen())
+        writeFromMouse (e);
+}
+
+void NoiseStrip::RoutingBar::mouseUp (const juce::MouseEvent&)
+{
+    gesture.end();
+}
 
 void NoiseStrip::RoutingBar::writeFromMouse (const juce::MouseEvent& e)
 {
     const auto normalised = juce::jlimit (0.0f, 1.0f, e.position.x / (float) juce::jmax (getWidth(), 1));
 
     if (auto* parameter = strip->tree.getParameter ("noiseRouting"))
-    {
-        parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (normalised);
-        parameter->endChangeGesture();
-    }
 }
 
 //==============================================================================

@@ -140,20 +140,23 @@ TEST_F (VoiceStripsTest, RoutingBarWritesWhereItIsClickedAndFollowsTheParameter)
     bar.mouseDown (mouseEvent (bar, quarter, quarter));
 
     EXPECT_NEAR (processor.apvts.getParameter ("noiseRouting")->getValue(), 0.25f, 1.0e-6f);
-    EXPECT_EQ (recorder.gestures ("noiseRouting"), 1);
-    EXPECT_TRUE (recorder.allWritesInsideGestures());
     EXPECT_FLOAT_EQ (bar.value, 0.0f) << "the bar waits for the parameter";
 
     pumpMessages();
     EXPECT_NEAR (bar.value, 0.25f, 1.0e-6f);
 
-    // Each drag event is a gesture of its own, clamped to the bar.
-    recorder.clear();
+    // The drag goes on in the press's gesture, clamped to the bar; the release closes it.
     const juce::Point<float> beyond ((float) bar.getWidth() + 30.0f, 8.0f);
     bar.mouseDrag (mouseEvent (bar, beyond, quarter, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("noiseRouting")->getValue(), 1.0f);
     bar.mouseDrag (mouseEvent (bar, { -5.0f, 8.0f }, quarter, juce::ModifierKeys::leftButtonModifier, 1, true));
-    EXPECT_EQ (recorder.gestures ("noiseRouting"), 2);
     EXPECT_FLOAT_EQ (processor.apvts.getParameter ("noiseRouting")->getValue(), 0.0f);
+    EXPECT_EQ (recorder.gestureEnds ("noiseRouting"), 0);
+    bar.mouseUp (mouseEvent (bar, { -5.0f, 8.0f }, quarter, {}, 1, true));
+
+    EXPECT_EQ (recorder.gestures ("noiseRouting"), 1);
+    EXPECT_EQ (recorder.writes ("noiseRouting"), 3);
+    EXPECT_TRUE (recorder.allWritesInsideGestures());
 
     // From another thread: posted to the message thread.
     std::thread host ([this] { setReal (processor, "noiseRouting", 0.8f); });
