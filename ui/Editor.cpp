@@ -522,8 +522,9 @@ void Editor::savePreset (bool askForName)
     }
 
     saveDialogFolder = folder;
+    // Centred over the editor, wherever its window is.
     saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
-                                                      juce::MessageBoxIconType::NoIcon, nullptr);
+                                                      juce::MessageBoxIconType::NoIcon, this);
     saveDialog->addTextEditor ("name", name, "Preset name:");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -533,6 +534,13 @@ void Editor::savePreset (bool askForName)
         if (safe != nullptr && safe->saveDialog.get() == dialog)
             safe->saveDialogFinished (result);
     };
+
+    // The keys belong to the name field, with the proposed name selected so
+    // that typing replaces it: the window hands them to its first child that
+    // takes them, when it opens and again whenever the window system focuses
+    // it, so the buttons (answered by Return and Escape) take none.
+    for (int i = 0; i < saveDialog->getNumButtons(); ++i)
+        saveDialog->getButton (i)->setWantsKeyboardFocus (false);
 
     saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
 }

@@ -463,6 +463,57 @@ TEST_F (PresetActionsTest, SaveAsAsksForANameAndWritesOnlyAConfirmedOne)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
+TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
+{
+    open();
+    editor->setTopLeftPosition (40, 30);   // away from the display's centre
+    putOnDesktop (*editor);
+    processor.setPresetInfo ({}, {});
+
+    for (const auto* typed : { "My Bass 1", "x" })
+    {
+        SCOPED_TRACE (typed);
+        editor->savePreset (true);
+
+        auto* dialog = editor->getSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+
+        // The field has the keys, with the proposed name selected.
+        ASSERT_TRUE (pumpUntil ([field] { return field->hasKeyboardFocus (false); }))
+            << "focused: " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                   ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("none"));
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+        EXPECT_LE (dialog->getScreenBounds().getCentre().getDistanceFrom (editor->getScreenBounds().getCentre()), 1)
+            << dialog->getScreenBounds().toString() << " over " << editor->getScreenBounds().toString();
+
+        // Whatever the dialog posted as it opened (the field's own update of
+        // its text among it) has run, as it has before a user types.
+        bool settled = false;
+        juce::MessageManager::callAsync ([&settled] { settled = true; });
+        ASSERT_TRUE (pumpUntil ([&settled] { return settled; }));
+
+        // Typed into the dialog's window, as the window system delivers the keys.
+        auto* peer = dialog->getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (auto c : juce::String (typed))
+            peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+
+        EXPECT_EQ (field->getText(), typed);
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+
+        const auto file = userFolder.file (juce::String (typed) + ".xml");
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (name(), typed);
+        EXPECT_EQ (strip().getPresetName(), typed);
+    }
+
+    closeWindow (editor);
+}
+
 TEST_F (PresetActionsTest, RenameChangesOnlyTheName)
 {
     open();
