@@ -1,6 +1,8 @@
 #include "WidgetTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ui/look/Palette.h"
+#include "ui/look/TextStyles.h"
 #include "ui/widgets/ChoiceDropdown.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/ValueChip.h"
@@ -163,6 +165,54 @@ TEST_F (VoiceStripsTest, RoutingBarWritesWhereItIsClickedAndFollowsTheParameter)
     host.join();
     pumpMessages();
     EXPECT_NEAR (bar.value, 0.8f, 1.0e-6f);
+}
+
+TEST_F (VoiceStripsTest, RoutingBarLabelsReadAtEveryValue)
+{
+    auto& bar = *noise.routingBar;   // at the page's 280 x 52
+    const auto luma = [] (juce::Colour c) { return 0.2126f * c.getRed() + 0.7152f * c.getGreen() + 0.0722f * c.getBlue(); };
+
+    // Where each label's text lies in the bar.
+    const auto inner = juce::Rectangle<int> (4, 0, bar.getWidth() - 8, bar.getHeight());
+    const struct { const char* text; juce::Rectangle<int> box; } labels[] {
+        { "PRE",  inner.withWidth (textWidth (6, "PRE")) },
+        { "POST", inner.withTrimmedLeft (inner.getWidth() - textWidth (6, "POST")) },
+    };
+
+    for (const auto value : { 0.0f, 0.1f, 0.5f, 0.9f, 1.0f })
+    {
+        bar.value = value;
+        const auto image = render (bar);
+
+        for (const auto& label : labels)
+        {
+            SCOPED_TRACE (juce::String (label.text) + " at " + juce::String (value));
+
+            // The text stands out from what lies under it, the fill or the
+            // well (read in the row above the text), by a clear step of
+            // brightness somewhere in every label.
+            float contrast = 0.0f;
+
+            for (int x = label.box.getX(); x < label.box.getRight(); ++x)
+                for (int y = 4; y < bar.getHeight() - 4; ++y)
+                    contrast = juce::jmax (contrast, std::abs (luma (image.getPixelAt (x, y)) - luma (image.getPixelAt (x, 2))));
+
+            EXPECT_GT (contrast, 100.0f);
+        }
+    }
+
+    // The pictures: half routed, at two display scales.
+    bar.value = 0.5f;
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (noise.getWidth() * scale), juce::roundToInt (noise.getHeight() * scale),
+                           true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        noise.paintEntireComponent (g, true);
+        EXPECT_TRUE (saveScreenshot (image, "noise-routing-half-x" + juce::String (scale) + ".png"));
+    }
 }
 
 TEST_F (VoiceStripsTest, StripsStartFromTheCurrentRouting)
