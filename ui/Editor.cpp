@@ -547,15 +547,30 @@ void Editor::savePreset (bool askForName)
 
 void Editor::saveDialogFinished (int result)
 {
+    juce::String name;
+
     if (result == 1 && saveDialog != nullptr)
-    {
-        const auto name = saveDialog->getTextEditorContents ("name").trim();
+        name = saveDialog->getTextEditorContents ("name").trim();
 
-        if (name.isNotEmpty())
-            writePresetFile (saveDialogFolder, name);
-    }
-
+    // The dialog goes and the keys come back before the write, which may
+    // ask a question of its own.
     saveDialog.reset();
+    takeKeysBack();
+
+    if (name.isNotEmpty())
+        writePresetFile (saveDialogFolder, name);
+}
+
+void Editor::takeKeysBack()
+{
+    if (! isShowing())
+        return;
+
+    if (auto* peer = getPeer())
+        peer->grabFocus();
+
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
 }
 
 bool Editor::writePresetFile (const juce::File& folder, const juce::String& name)
@@ -577,7 +592,12 @@ bool Editor::writePresetFile (const juce::File& folder, const juce::String& name
     {
         confirmReplace (file, [safe = juce::Component::SafePointer<Editor> (this), file, name] (bool replace)
                         {
-                            if (replace && safe != nullptr)
+                            if (safe == nullptr)
+                                return;
+
+                            safe->takeKeysBack();
+
+                            if (replace)
                                 safe->writeConfirmed (file, name);
                         });
         return false;

@@ -165,6 +165,11 @@ private:
     const presets::Catalogue::Entry* entryAt (int position) const;
     bool writeConfirmed (const juce::File& file, const juce::String& name);
 
+    // Gives the keys back to the editor once a window of its own (the name
+    // dialog, the question before replacing a file) has closed: without a
+    // window manager the display hands them to nobody.
+    void takeKeysBack();
+
     int currentView = synthView;
     int currentPresetIndex = 1;
     bool lastPresetDirty = false;

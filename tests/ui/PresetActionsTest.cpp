@@ -509,6 +509,9 @@ TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
         EXPECT_TRUE (file.existsAsFile());
         EXPECT_EQ (name(), typed);
         EXPECT_EQ (strip().getPresetName(), typed);
+
+        // The keys are back with the editor.
+        EXPECT_TRUE (pumpUntil ([this] { return editor->hasKeyboardFocus (true); }));
     }
 
     closeWindow (editor);
