@@ -269,6 +269,11 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     if (clicked != nullptr && clicked->getWantsKeyboardFocus())
         return;
 
+    // A click in a dialog that holds the editor (the name dialog) leaves the
+    // keys with the dialog.
+    if (isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
     if (focused == this)
@@ -522,9 +527,11 @@ void Editor::savePreset (bool askForName)
     }
 
     saveDialogFolder = folder;
-    // Centred over the editor, wherever its window is.
+    // The dialog lies inside the editor, centred over it: no window manager
+    // places it elsewhere, and the keys never leave the editor's window.
     saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
                                                       juce::MessageBoxIconType::NoIcon, this);
+    content.addChildComponent (*saveDialog);
     saveDialog->addTextEditor ("name", name, "Preset name:");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -536,9 +543,11 @@ void Editor::savePreset (bool askForName)
     };
 
     // The keys belong to the name field, with the proposed name selected so
-    // that typing replaces it: the window hands them to its first child that
-    // takes them, when it opens and again whenever the window system focuses
-    // it, so the buttons (answered by Return and Escape) take none.
+    // that typing replaces it: the dialog, a focus container of its own,
+    // hands them to its first child that takes them, so the buttons
+    // (answered by Return and Escape) take none.
+    saveDialog->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+
     for (int i = 0; i < saveDialog->getNumButtons(); ++i)
         saveDialog->getButton (i)->setWantsKeyboardFocus (false);
 

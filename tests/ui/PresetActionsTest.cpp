@@ -488,15 +488,26 @@ TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
         EXPECT_LE (dialog->getScreenBounds().getCentre().getDistanceFrom (editor->getScreenBounds().getCentre()), 1)
             << dialog->getScreenBounds().toString() << " over " << editor->getScreenBounds().toString();
 
+        // A click on the dialog's message leaves the keys in the field.
+        auto* peer = dialog->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto message = peer->getComponent().getLocalPoint (dialog, juce::Point<int> (dialog->getWidth() / 2, 30)).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        EXPECT_TRUE (field->hasKeyboardFocus (false));
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+
         // Whatever the dialog posted as it opened (the field's own update of
         // its text among it) has run, as it has before a user types.
         bool settled = false;
         juce::MessageManager::callAsync ([&settled] { settled = true; });
         ASSERT_TRUE (pumpUntil ([&settled] { return settled; }));
 
-        // Typed into the dialog's window, as the window system delivers the keys.
-        auto* peer = dialog->getPeer();
-        ASSERT_NE (peer, nullptr);
+        // Typed into the window, as the window system delivers the keys.
 
         for (auto c : juce::String (typed))
             peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
