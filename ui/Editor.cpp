@@ -269,8 +269,8 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     if (clicked != nullptr && clicked->getWantsKeyboardFocus())
         return;
 
-    // A click in a dialog that holds the editor (the name dialog) leaves the
-    // keys with the dialog.
+    // While a dialog of the editor is open (the name dialog) a click can only
+    // land in it, and the keys stay where the dialog put them.
     if (isCurrentlyBlockedByAnotherModalComponent())
         return;
 
