@@ -269,6 +269,11 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     if (clicked != nullptr && clicked->getWantsKeyboardFocus())
         return;
 
+    // While a dialog of the editor is open (the name dialog) a click can only
+    // land in it, and the keys stay where the dialog put them.
+    if (isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
     if (focused == this)
@@ -522,8 +527,11 @@ void Editor::savePreset (bool askForName)
     }
 
     saveDialogFolder = folder;
+    // The dialog lies inside the editor, centred over it: no window manager
+    // places it elsewhere, and the keys never leave the editor's window.
     saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
-                                                      juce::MessageBoxIconType::NoIcon, nullptr);
+                                                      juce::MessageBoxIconType::NoIcon, this);
+    content.addChildComponent (*saveDialog);
     saveDialog->addTextEditor ("name", name, "Preset name:");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -534,20 +542,44 @@ void Editor::savePreset (bool askForName)
             safe->saveDialogFinished (result);
     };
 
+    // The keys belong to the name field, with the proposed name selected so
+    // that typing replaces it: the dialog, a focus container of its own,
+    // hands them to its first child that takes them, so the buttons
+    // (answered by Return and Escape) take none.
+    saveDialog->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+
+    for (int i = 0; i < saveDialog->getNumButtons(); ++i)
+        saveDialog->getButton (i)->setWantsKeyboardFocus (false);
+
     saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
 }
 
 void Editor::saveDialogFinished (int result)
 {
+    juce::String name;
+
     if (result == 1 && saveDialog != nullptr)
-    {
-        const auto name = saveDialog->getTextEditorContents ("name").trim();
+        name = saveDialog->getTextEditorContents ("name").trim();
 
-        if (name.isNotEmpty())
-            writePresetFile (saveDialogFolder, name);
-    }
-
+    // The dialog goes and the keys come back before the write, which may
+    // ask a question of its own.
     saveDialog.reset();
+    takeKeysBack();
+
+    if (name.isNotEmpty())
+        writePresetFile (saveDialogFolder, name);
+}
+
+void Editor::takeKeysBack()
+{
+    if (! isShowing())
+        return;
+
+    if (auto* peer = getPeer())
+        peer->grabFocus();
+
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
 }
 
 bool Editor::writePresetFile (const juce::File& folder, const juce::String& name)
@@ -569,7 +601,12 @@ bool Editor::writePresetFile (const juce::File& folder, const juce::String& name
     {
         confirmReplace (file, [safe = juce::Component::SafePointer<Editor> (this), file, name] (bool replace)
                         {
-                            if (replace && safe != nullptr)
+                            if (safe == nullptr)
+                                return;
+
+                            safe->takeKeysBack();
+
+                            if (replace)
                                 safe->writeConfirmed (file, name);
                         });
         return false;

@@ -165,6 +165,12 @@ private:
     const presets::Catalogue::Entry* entryAt (int position) const;
     bool writeConfirmed (const juce::File& file, const juce::String& name);
 
+    // Gives the keys back to the editor once a dialog of its own has closed:
+    // the name dialog's field takes them along as it goes, and the question
+    // before replacing a file, a window of its own, leaves them with nobody
+    // on a display without a window manager.
+    void takeKeysBack();
+
     int currentView = synthView;
     int currentPresetIndex = 1;
     bool lastPresetDirty = false;

@@ -43,14 +43,29 @@ public:
         });
     }
 
+    // The window takes the keys itself when the display focuses it and none
+    // of its components held them (a dialog or a menu of the editor has just
+    // closed, with no window manager): they belong to the editor, whose own
+    // keys work only while it or one of its controls holds them.
+    void focusGained (FocusChangeType) override
+    {
+        if (auto* editor = activeEditor(); editor != nullptr && editor->isShowing())
+            editor->grabKeyboardFocus();
+    }
+
 private:
+    juce::AudioProcessorEditor* activeEditor()
+    {
+        auto* processor = getAudioProcessor();
+        return processor != nullptr ? processor->getActiveEditor() : nullptr;
+    }
+
     // The window's bounds around its editor as the editor is now, at the
     // window's position.
     juce::Rectangle<int> boundsToFitEditor()
     {
         auto* content = getContentComponent();
-        auto* processor = getAudioProcessor();
-        auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+        auto* editor = activeEditor();
 
         if (content == nullptr || editor == nullptr || editor->getParentComponent() != content)
             return getBounds();

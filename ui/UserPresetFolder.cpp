@@ -97,6 +97,15 @@ juce::String presetFileName (const juce::String& name)
         result += keep ? c : (juce::juce_wchar) '_';
     }
 
+    // A stem that starts with a dot names a hidden file, which the file
+    // chooser does not list: a name of dots alone becomes "preset", another
+    // leading dot an underscore. Every other name keeps its stem.
+    if (result.containsOnly ("."))
+        return "preset";
+
+    if (result.startsWithChar ('.'))
+        result = "_" + result.substring (1);
+
     // Windows keeps these names for devices, whatever follows the first dot.
     static const juce::StringArray deviceNames { "CON", "PRN", "AUX", "NUL",
                                                  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",

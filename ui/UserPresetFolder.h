@@ -27,8 +27,9 @@ void setUserPresetFolderRevealer (std::function<void (const juce::File&)> reveal
 
 // The file name stem of a preset name: the trimmed name with every character
 // other than a letter, a digit, a space, '-', '.' or '_' turned into '_';
-// "preset" when the trimmed name is empty. A stem that Windows reserves for
-// a device ("CON", "nul.x", "COM1" ...) gets a leading '_'.
+// "preset" when the trimmed name is empty or dots alone. A leading dot, which
+// would hide the file, becomes '_'. A stem that Windows reserves for a device
+// ("CON", "nul.x", "COM1" ...) gets a leading '_'.
 juce::String presetFileName (const juce::String& name);
 
 } // namespace vorlaps::ui

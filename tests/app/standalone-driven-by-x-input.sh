@@ -9,6 +9,10 @@
 # - sizes: the window is given 1300 x 800 (the editor settles at scale 1.25),
 #   the scale keys choose 1.0, 1300 x 800 again settles at 1.25, and a frame
 #   larger than scale 1.5's size gives 1.5; the stored scale follows.
+# - save as, on the bare display and then under openbox: after "Save preset
+#   as…" from the preset name's menu, a name typed at once and Return save
+#   User/<name>.xml, the keys are back with the editor (its scale key
+#   works), and the saved state names the preset, as the header shows it.
 # Usage: standalone-driven-by-x-input.sh APP
 set -euo pipefail
 
@@ -97,14 +101,21 @@ type_text "250 ms"
 keys Return
 close_app
 
-# The processor's state, as JUCE's base-64 form of its binary XML.
-/usr/bin/python3 - "$settings" <<'PY' || failures=1
+# The processor's state as XML, from JUCE's base-64 form of its binary XML.
+saved_state() {
+  /usr/bin/python3 - "$settings" <<'PY'
 import sys, xml.etree.ElementTree as ET
 values = {v.get("name"): v.get("val") for v in ET.parse(sys.argv[1]).getroot().iter("VALUE")}
 size, chars = values["filterState"].split(".", 1)
 table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 data = sum(table.index(c) << (6 * i) for i, c in enumerate(chars)).to_bytes(int(size), "little")
-state = ET.fromstring(data[8:].split(b"\0")[0])
+sys.stdout.write(data[8:].split(b"\0")[0].decode())
+PY
+}
+
+saved_state | /usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as ET
+state = ET.fromstring(sys.stdin.read())
 params = {p.get("id"): float(p.get("value")) for p in state.iter("PARAM")}
 failed = False
 for what, id, want in [("2k typed, then a click on the scope", "filterCutoff", 2000.0),
@@ -117,7 +128,7 @@ loaded = state.find("UISTATE").get("presetSource")
 failed |= loaded is not None
 print(("ok   " if loaded is None else "FAIL ") + f"no preset loaded by Return after the rename was cancelled: {loaded}")
 sys.exit(1 if failed else 0)
-PY
+' || failures=1
 
 #------------------------------------------------------------------------------
 start_app
@@ -130,5 +141,64 @@ xdotool windowsize "$win" $((1300 + frameW)) $((800 + frameH))
 expect_editor 1375 850 1.25
 xdotool windowsize "$win" $((2000 + frameW)) $((1300 + frameH))
 expect_editor 1650 1020 1.5
+close_app
+
+#------------------------------------------------------------------------------
+# Waits (up to 20 s) until a command succeeds.
+wait_until() {
+  for _ in $(seq 1 80); do "$@" && return 0; sleep 0.25; done
+  return 1
+}
+menu_open() { (( $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) > 1 )); }
+editor_has_keys() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$win" ]]; }
+
+save_as_run() {
+  local name=$1 where=$2 file="$HOME/.config/Vorlaps/User/$1.xml"
+  rm -f "$settings"
+  start_app
+  click 292 372
+
+  # The menu's second item, "Save preset as…", chosen with the keys: the
+  # name dialog opens inside the editor as the menu closes.
+  xdotool mousemove --window "$win" $((left + 228)) $((top + 41)) click 3
+  wait_until menu_open || fail "no menu on the preset name ($where)"
+  xdotool key Down Down Return
+  wait_until eval '! menu_open' || fail "the menu stays open ($where)"
+
+  # Typed at once, without a click into the field.
+  xdotool type --delay 100 "$name"
+  xdotool key Return
+  if wait_until test -f "$file"; then pass "User/$name.xml saved ($where)"
+  else fail "User/$name.xml saved ($where): $(ls "$HOME/.config/Vorlaps/User" 2>/dev/null | tr '\n' ' ')"; fi
+
+  wait_until editor_has_keys || fail "the editor's window has the keys again ($where)"
+  xdotool key ctrl+equal
+  expect_editor 1375 850 1.25
+  close_app
+
+  saved_state | /usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as ET
+ui = ET.fromstring(sys.stdin.read()).find("UISTATE")
+name, source = ui.get("presetName"), ui.get("presetSource", "")
+ok = name == sys.argv[1] and source.endswith("/User/" + sys.argv[1] + ".xml")
+print(("ok   " if ok else "FAIL ") + f"the preset is {name!r} from {source!r} ({sys.argv[2]})")
+sys.exit(0 if ok else 1)
+' "$name" "$where" || failures=1
+}
+
+save_as_run "My Bass 1" "no window manager"
+
+if ! command -v openbox >/dev/null; then
+  fail "openbox is not installed (scripts/deps installs it)"
+else
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true; kill "$wm" 2>/dev/null || true' EXIT
+  if wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+    save_as_run "Lead 2" "openbox"
+  else
+    fail "openbox did not start"
+  fi
+fi
 
 exit $failures

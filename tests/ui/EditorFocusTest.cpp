@@ -6,6 +6,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/Editor.h"
+#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/OscCard.h"
 #include "ui/widgets/SectionCards.h"
 #include "ui/widgets/ValueChip.h"
 
@@ -204,6 +206,74 @@ TEST_F (EditorFocusTest, AClickOnThePageTakesTheKeysFromTheWindowAroundTheEditor
     EXPECT_TRUE (editorHasTheKeys());
     EXPECT_TRUE (window.getPeer()->handleKeyPress (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
     EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+    editor->addToDesktop (0);
+}
+
+TEST_F (EditorFocusTest, TheKeysComeBackAfterAKnobsMenu)
+{
+    // As in the standalone program: the editor inside a window that holds the keys.
+    editor->removeFromDesktop();
+
+    struct Window : juce::Component
+    {
+        Window() { setWantsKeyboardFocus (true); }
+    } window;
+
+    window.setBounds (editor->getBounds());
+    window.addAndMakeVisible (*editor);
+    putOnDesktopWithTheKeys (window);
+    auto* peer = window.getPeer();
+
+    setSlot (processor, 1, 5, 4, 0.5f);   // LFO 1 on the first oscillator's DCW
+    auto& knob = *dynamic_cast<vorlaps::ui::widgets::OscCard&> (*editor->canvas->osc1Card).dcwKnob;
+    auto* dcw = processor.apvts.getParameter ("osc1DcwDepth");
+    ASSERT_TRUE (pumpUntil ([&] { return knob.modulated; }));
+
+    // The items as the keys reach them from the top of the menu.
+    const struct { const char* item; int downs; std::function<bool()> done; } cases[] {
+        { "Reset to default",  4, [&] { return dcw->getValue() == dcw->getDefaultValue(); } },
+        { "Remove modulation", 2, [&] { return slot (processor, 1).source == 0 && ! knob.modulated; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.item);
+        dcw->setValueNotifyingHost (0.7f);
+
+        // A right click opens the menu.
+        const auto at = window.getLocalPoint (&knob, knob.getLocalBounds().getCentre()).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        ASSERT_TRUE (pumpUntil ([] { return openMenus() == 1; }));
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr);
+        ASSERT_NE (menu->getPeer(), nullptr);
+
+        // The menu's window takes the keys from the editor's, as a bare X
+        // display does when the menu is clicked; its item is then chosen.
+        peer->handleFocusLoss();
+        ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+        for (int i = 0; i < c.downs; ++i)
+            menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+
+        menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([&] { return openMenus() == 0 && c.done(); }));
+
+        // The editor has the keys again: its scale keys work.
+        EXPECT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (true); }));
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
+        EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('0', juce::ModifierKeys::commandModifier, '0')));
+        EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.0f);
+    }
 
     window.removeFromDesktop();
     window.removeChildComponent (editor.get());

@@ -106,8 +106,17 @@ TEST (PresetFileName, Rules)
         { "    ", "preset" },
         { "\t\n", "preset" },
         { "take 2.5-final_x", "take 2.5-final_x" },
-        { "..", ".." },
-        { "../../etc/passwd", ".._.._etc_passwd" },
+        // A stem never starts with a dot, which would hide the file from the file chooser.
+        { ".", "preset" },
+        { "..", "preset" },
+        { "  ...  ", "preset" },
+        { ".hidden", "_hidden" },
+        { "..x", "_.x" },
+        { " .bass 1", "_bass 1" },
+        { ".CON", "_CON" },
+        { "../../etc/passwd", "_._.._etc_passwd" },
+        { "bass.", "bass." },
+        { "a..b", "a..b" },
         { "C:\\temp\\x", "C__temp_x" },
         { "a<b>c|d\"e", "a_b_c_d_e" },
         { "CON", "_CON" },
@@ -452,6 +461,71 @@ TEST_F (PresetActionsTest, SaveAsAsksForANameAndWritesOnlyAConfirmedOne)
     pumpMessages (3);
     EXPECT_EQ (userFolder.folder.findChildFiles (juce::File::findFiles, false).size(), filesBefore);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
+{
+    open();
+    editor->setTopLeftPosition (40, 30);   // away from the display's centre
+    putOnDesktop (*editor);
+    processor.setPresetInfo ({}, {});
+
+    for (const auto* typed : { "My Bass 1", "x" })
+    {
+        SCOPED_TRACE (typed);
+        editor->savePreset (true);
+
+        auto* dialog = editor->getSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+
+        // The field has the keys, with the proposed name selected.
+        ASSERT_TRUE (pumpUntil ([field] { return field->hasKeyboardFocus (false); }))
+            << "focused: " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                   ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("none"));
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+        EXPECT_LE (dialog->getScreenBounds().getCentre().getDistanceFrom (editor->getScreenBounds().getCentre()), 1)
+            << dialog->getScreenBounds().toString() << " over " << editor->getScreenBounds().toString();
+
+        // A click on the dialog's message leaves the keys in the field.
+        auto* peer = dialog->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto message = peer->getComponent().getLocalPoint (dialog, juce::Point<int> (dialog->getWidth() / 2, 30)).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        EXPECT_TRUE (field->hasKeyboardFocus (false));
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+
+        // Whatever the dialog posted as it opened (the field's own update of
+        // its text among it) has run, as it has before a user types.
+        bool settled = false;
+        juce::MessageManager::callAsync ([&settled] { settled = true; });
+        ASSERT_TRUE (pumpUntil ([&settled] { return settled; }));
+
+        // Typed into the window, as the window system delivers the keys.
+
+        for (auto c : juce::String (typed))
+            peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+
+        EXPECT_EQ (field->getText(), typed);
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+
+        const auto file = userFolder.file (juce::String (typed) + ".xml");
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (name(), typed);
+        EXPECT_EQ (strip().getPresetName(), typed);
+
+        // The keys are back with the editor.
+        EXPECT_TRUE (pumpUntil ([this] { return editor->hasKeyboardFocus (true); }));
+    }
+
+    closeWindow (editor);
 }
 
 TEST_F (PresetActionsTest, RenameChangesOnlyTheName)

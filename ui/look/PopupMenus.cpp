@@ -12,6 +12,17 @@ void showMenuFor (juce::PopupMenu menu, juce::Component& target, std::function<v
                         {
                             if (safe != nullptr && onResult)
                                 onResult (result);
+
+                            // The menu's window may have taken the keys from the
+                            // target's window, which the window system does not
+                            // always hand back. When nothing holds them and the
+                            // item opened no dialog of its own, they come back to
+                            // the target, or the nearest component around it that
+                            // takes keys.
+                            if (safe != nullptr && safe->isShowing()
+                                && juce::Component::getCurrentlyFocusedComponent() == nullptr
+                                && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+                                safe->grabKeyboardFocus();
                         });
 }
 

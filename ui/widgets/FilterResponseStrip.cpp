@@ -19,6 +19,8 @@ namespace
     constexpr float cutoffGrabRadius = 8.0f;
     constexpr float envelopeGrabRadius = 12.0f;
     constexpr float envelopeDragSpan = 200.0f;
+    constexpr int handleReach = 7;        // the cutoff handle's radius and half its ring
+    constexpr int labelRowHeight = 12;
 
     // Normalised values that stand in for a missing envelope parameter.
     constexpr float envelopeDefaults[] { 0.1f, 0.2f, 0.6f, 0.3f };
@@ -241,6 +243,13 @@ void FilterResponseStrip::resized()
 {
     const auto ih = juce::jmax (getHeight() - 16, 0);
     plotArea = { 8, 8, juce::jmax (getWidth() - 16, 0), ih - juce::jmin (ih, 12) };
+
+    // The frequency labels sit below the handles' reach, as far as the
+    // height allows: at no resonance the cutoff handle rests on the plot's
+    // bottom edge, and the release's end always does.
+    const auto labelTop = juce::jmin (plotArea.getBottom() + handleReach, getHeight() - 1 - labelRowHeight);
+    labelRow = { 0, juce::jmax (labelTop, plotArea.getBottom()), getWidth(), labelRowHeight };
+
     responsePath.clear();
     envelopePath.clear();
 }
@@ -292,14 +301,19 @@ void FilterResponseStrip::paint (juce::Graphics& g)
         }
     }
 
-    // Frequency labels under the plot.
+    // Frequency labels under the plot, each centred on its frequency but
+    // kept inside the strip's border.
     g.setFont (makeFont (6));
     g.setColour (Palette::textSecondary);
 
     for (const auto& [f, label] : { std::pair { 20.0f, "20" }, std::pair { 100.0f, "100" }, std::pair { 1000.0f, "1k" },
                                     std::pair { 10000.0f, "10k" }, std::pair { 20000.0f, "20k" } })
-        g.drawText (styledText (6, label), juce::Rectangle<int> ((int) (frequencyToX (f) - 16.0f), plotArea.getBottom(), 32, 12),
-                    juce::Justification::centred, true);
+    {
+        const auto text = styledText (6, label);
+        const auto width = textWidth (6, label);
+        const auto left = juce::jlimit (2, juce::jmax (2, getWidth() - 2 - width), (int) frequencyToX (f) - width / 2);
+        g.drawText (text, labelRow.withX (left).withWidth (width), juce::Justification::centred, true);
+    }
 
     // The response the envelope reaches, then the response itself.
     if (params[envAmount] != nullptr && std::abs (realValue (envAmount)) > 0.01f && ! envelopePath.isEmpty())
@@ -327,6 +341,10 @@ void FilterResponseStrip::paint (juce::Graphics& g)
     juce::PathStrokeType (1.0f).createDashedStroke (dashed, envelope, dashes, 2);
     g.setColour (Palette::modBlue.withAlpha ((juce::uint8) 0xD9));
     g.fillPath (dashed);
+
+    // The handles never reach into the labels' row.
+    juce::Graphics::ScopedSaveState aboveLabels (g);
+    g.reduceClipRegion (0, 0, getWidth(), labelRow.getY());
 
     g.setColour (Palette::modBlue);
 

@@ -75,6 +75,7 @@ public:
     juce::Point<int> pressPosition;
     float dragStartValue = 0.0f;
     juce::Rectangle<int> plotArea;
+    juce::Rectangle<int> labelRow;   // the frequency labels, below the plot and the handles
     DragGesture gesture;   // closed by its own destructor when the strip goes mid-drag
 
 private:

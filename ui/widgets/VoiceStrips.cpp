@@ -131,28 +131,54 @@ void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
     g.setColour (Palette::hairline);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 2.0f, 1.0f);
 
+    const juce::Rectangle<float> fill (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f) * value, juce::jmax (h - 4.0f, 0.0f));
     g.setColour (Palette::accent);
-    g.fillRoundedRectangle (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f) * value, juce::jmax (h - 4.0f, 0.0f), 1.0f);
+    g.fillRoundedRectangle (fill, 1.0f);
 
-    g.setColour (Palette::textPrimary);
+    // The labels in the text colour beside the fill and in the accent's ink
+    // over it, so that each stays readable at every value.
     const juce::Rectangle<int> textArea (4, 0, juce::jmax (getWidth() - 8, 0), getHeight());
-    drawLabel (g, 6, "PRE", textArea, juce::Justification::centredLeft);
-    drawLabel (g, 6, "POST", textArea, juce::Justification::centredRight);
+    const auto fillEnd = juce::roundToInt (fill.getRight());
+
+    for (const auto& [colour, clip] : { std::pair { Palette::textPrimary, getLocalBounds().withTrimmedLeft (fillEnd) },
+                                        std::pair { Palette::accentInk, getLocalBounds().withRight (fillEnd) } })
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
+        g.setColour (colour);
+        drawLabel (g, 6, "PRE", textArea, juce::Justification::centredLeft);
+        drawLabel (g, 6, "POST", textArea, juce::Justification::centredRight);
+    }
 }
 
-void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e) { writeFromMouse (e); }
-void NoiseStrip::RoutingBar::mouseDrag (const juce::MouseEvent& e) { writeFromMouse (e); }
+// The press and every drag event write where the pointer is; the release
+// closes the one gesture that the press opened.
+void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e)
+{
+    if (auto* parameter = strip->tree.getParameter ("noiseRouting"))
+    {
+        gesture.begin (parameter);
+        writeFromMouse (e);
+    }
+}
+
+void NoiseStrip::RoutingBar::mouseDrag (const juce::MouseEvent& e)
+{
+    if (gesture.isOpen())
+        writeFromMouse (e);
+}
+
+void NoiseStrip::RoutingBar::mouseUp (const juce::MouseEvent&)
+{
+    gesture.end();
+}
 
 void NoiseStrip::RoutingBar::writeFromMouse (const juce::MouseEvent& e)
 {
     const auto normalised = juce::jlimit (0.0f, 1.0f, e.position.x / (float) juce::jmax (getWidth(), 1));
 
     if (auto* parameter = strip->tree.getParameter ("noiseRouting"))
-    {
-        parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (normalised);
-        parameter->endChangeGesture();
-    }
 }
 
 //==============================================================================

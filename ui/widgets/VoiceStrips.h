@@ -27,6 +27,7 @@ public:
 
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
 
         NoiseStrip* strip;
@@ -34,6 +35,8 @@ public:
 
     private:
         void writeFromMouse (const juce::MouseEvent& e);
+
+        DragGesture gesture;   // one per drag; closed by its own destructor when the bar goes mid-drag
     };
 
     // Refreshes the bar, on the message thread, when the routing changes.

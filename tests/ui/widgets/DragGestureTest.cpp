@@ -25,6 +25,7 @@ namespace
         std::function<std::unique_ptr<juce::Component> (VorlapsAudioProcessor&)> make;
         std::function<juce::Point<float> (juce::Component&)> pressAt;
         juce::StringArray written;   // the parameters a drag up and to the right writes
+        std::function<juce::Component& (juce::Component&)> dragged = {};   // a part of the widget, or the widget itself
     };
 
     template <typename Widget>
@@ -72,6 +73,11 @@ namespace
           [] (VorlapsAudioProcessor& p) { return sized (std::make_unique<ValueChip> (p.apvts, "filterReso", "RESO"), 84, 20); },
           [] (juce::Component& c) { return fixedPoint (c, 40, 10); },
           { "filterReso" } },
+        { "noise routing bar",
+          [] (VorlapsAudioProcessor& p) { return sized (std::make_unique<NoiseStrip> (p.apvts), 280, 52); },
+          [] (juce::Component& c) { return fixedPoint (c, 40, 8); },
+          { "noiseRouting" },
+          [] (juce::Component& c) -> juce::Component& { return *static_cast<NoiseStrip&> (c).routingBar; } },
     };
 
     void press (juce::Component& c, juce::Point<float> at)
@@ -92,14 +98,16 @@ TEST (DragGesture, EveryDragIsInsideOneGestureThatIsAlwaysClosed)
         SCOPED_TRACE (w.name);
         VorlapsAudioProcessor processor;
         auto widget = w.make (processor);
+        auto& dragged = w.dragged ? w.dragged (*widget) : *widget;
         pumpMessages (2);
         ParameterRecorder recorder (processor);
 
         // An ordinary drag: one gesture per written parameter.
-        const auto from = w.pressAt (*widget);
-        press (*widget, from);
-        dragFrom (*widget, from, { 12.0f, -12.0f });
-        widget->mouseUp (mouseEvent (*widget, from, from, {}, 1, true));
+        const auto from = w.pressAt (dragged);
+        press (dragged, from);
+        dragFrom (dragged, from, { 12.0f, -12.0f });
+        dragFrom (dragged, from, { 24.0f, -24.0f });
+        dragged.mouseUp (mouseEvent (dragged, from, from, {}, 1, true));
 
         for (const auto& id : w.written)
         {
@@ -112,12 +120,12 @@ TEST (DragGesture, EveryDragIsInsideOneGestureThatIsAlwaysClosed)
 
         // A second press before the release closes the first drag's gesture.
         recorder.clear();
-        const auto again = w.pressAt (*widget);
-        press (*widget, again);
-        dragFrom (*widget, again, { 3.0f, -3.0f });
-        press (*widget, again);
-        dragFrom (*widget, again, { -3.0f, 3.0f });
-        widget->mouseUp (mouseEvent (*widget, again, again, {}, 1, true));
+        const auto again = w.pressAt (dragged);
+        press (dragged, again);
+        dragFrom (dragged, again, { 3.0f, -3.0f });
+        press (dragged, again);
+        dragFrom (dragged, again, { -3.0f, 3.0f });
+        dragged.mouseUp (mouseEvent (dragged, again, again, {}, 1, true));
 
         for (const auto& id : w.written)
             EXPECT_EQ (recorder.gestures (id), 2) << id;
@@ -126,9 +134,9 @@ TEST (DragGesture, EveryDragIsInsideOneGestureThatIsAlwaysClosed)
 
         // Going away in the middle of a drag still closes it.
         recorder.clear();
-        const auto last = w.pressAt (*widget);
-        press (*widget, last);
-        dragFrom (*widget, last, { 10.0f, -10.0f });
+        const auto last = w.pressAt (dragged);
+        press (dragged, last);
+        dragFrom (dragged, last, { 10.0f, -10.0f });
         widget.reset();
 
         for (const auto& id : w.written)

@@ -441,11 +441,83 @@ TEST_F (FilterResponseStripTest, Pictures)
         const auto dotAt = strip.envelopeHandlePoints()[1];
         const auto dot = image.getPixelAt (juce::roundToInt (dotAt.x), juce::roundToInt (dotAt.y));
         EXPECT_TRUE (channelsNear (dot, Palette::modBlue, 8)) << c.file << " " << describe (dot);
-        EXPECT_TRUE (channelsNear (image.getPixelAt (4, 130), Palette::well, 2)) << c.file;
+        EXPECT_TRUE (channelsNear (image.getPixelAt (4, 60), Palette::well, 2)) << c.file;
 
         // The 1 kHz grid line.
         const auto gridX = juce::roundToInt (strip.frequencyToX (1000.0f));
         EXPECT_GT (image.getPixelAt (gridX, 100).getBrightness(), Palette::well.getBrightness() + 0.05f) << c.file;
+    }
+}
+
+// The frequency labels are drawn the same wherever the handles are: with no
+// resonance the cutoff handle rests on the plot's bottom edge, right above
+// the label of its frequency, and the release's end always sits at 20 kHz.
+TEST_F (FilterResponseStripTest, FrequencyLabelsStayReadableWhereverTheHandlesAre)
+{
+    for (const auto& size : { juce::Point<int> (552, 136), juce::Point<int> (580, 100) })   // the panel's, its own
+    {
+        SCOPED_TRACE (size.toString());
+        strip.setSize (size.x, size.y);
+        spreadEnvelope();
+        const auto row = strip.labelRow;
+        ASSERT_FALSE (row.isEmpty());
+        ASSERT_TRUE (strip.getLocalBounds().reduced (1).contains (row.withX (1).withWidth (size.x - 2)));
+
+        for (const auto f : { 20.0f, 100.0f, 1000.0f, 10000.0f, 20000.0f })
+        {
+            SCOPED_TRACE (f);
+            set ("filterCutoff", f);
+            set ("filterReso", 0.0f);
+            strip.refresh();
+            const auto onTheLabel = render (strip);
+            set ("filterReso", 1.0f);
+            strip.refresh();
+            const auto away = render (strip);
+
+            int differing = 0;
+            for (int y = row.getY(); y < row.getBottom(); ++y)
+                for (int x = 0; x < size.x; ++x)
+                    differing += onTheLabel.getPixelAt (x, y) != away.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+
+            // Nothing of a handle's colours in the labels' row.
+            for (int y = row.getY(); y < row.getBottom(); ++y)
+                for (int x = 0; x < size.x; ++x)
+                    for (const auto handle : { Palette::accent, Palette::modBlue })
+                        ASSERT_FALSE (channelsNear (onTheLabel.getPixelAt (x, y), handle, 60)) << x << ", " << y;
+        }
+
+        // The labels are there, and inside the border: the text's outermost
+        // columns (above the rounded corners) keep off the outline.
+        const auto image = render (strip);
+        int first = size.x, last = -1;
+
+        for (int y = row.getY(); y < row.getBottom() - 3; ++y)
+            for (int x = 1; x < size.x - 1; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > Palette::well.getBrightness() + 0.1f)
+                    first = juce::jmin (first, x), last = juce::jmax (last, x);
+
+        EXPECT_GE (first, 2);
+        EXPECT_LE (last, size.x - 3);
+        EXPECT_GT (last - first, size.x / 2);
+    }
+
+    // The pictures: cutoff and release's end at 20 kHz, at two display scales.
+    strip.setSize (552, 136);
+    spreadEnvelope();
+    set ("filterCutoff", 20000.0f);
+    set ("filterReso", 0.0f);
+    strip.refresh();
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (strip.getWidth() * scale), juce::roundToInt (strip.getHeight() * scale),
+                           true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        strip.paintEntireComponent (g, true);
+        EXPECT_TRUE (saveScreenshot (image, "filter-response-20k-x" + juce::String (scale) + ".png"));
     }
 }
 

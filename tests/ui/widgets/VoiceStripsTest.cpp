@@ -1,6 +1,8 @@
 #include "WidgetTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ui/look/Palette.h"
+#include "ui/look/TextStyles.h"
 #include "ui/widgets/ChoiceDropdown.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/ValueChip.h"
@@ -140,26 +142,77 @@ TEST_F (VoiceStripsTest, RoutingBarWritesWhereItIsClickedAndFollowsTheParameter)
     bar.mouseDown (mouseEvent (bar, quarter, quarter));
 
     EXPECT_NEAR (processor.apvts.getParameter ("noiseRouting")->getValue(), 0.25f, 1.0e-6f);
-    EXPECT_EQ (recorder.gestures ("noiseRouting"), 1);
-    EXPECT_TRUE (recorder.allWritesInsideGestures());
     EXPECT_FLOAT_EQ (bar.value, 0.0f) << "the bar waits for the parameter";
 
     pumpMessages();
     EXPECT_NEAR (bar.value, 0.25f, 1.0e-6f);
 
-    // Each drag event is a gesture of its own, clamped to the bar.
-    recorder.clear();
+    // The drag goes on in the press's gesture, clamped to the bar; the release closes it.
     const juce::Point<float> beyond ((float) bar.getWidth() + 30.0f, 8.0f);
     bar.mouseDrag (mouseEvent (bar, beyond, quarter, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_FLOAT_EQ (processor.apvts.getParameter ("noiseRouting")->getValue(), 1.0f);
     bar.mouseDrag (mouseEvent (bar, { -5.0f, 8.0f }, quarter, juce::ModifierKeys::leftButtonModifier, 1, true));
-    EXPECT_EQ (recorder.gestures ("noiseRouting"), 2);
     EXPECT_FLOAT_EQ (processor.apvts.getParameter ("noiseRouting")->getValue(), 0.0f);
+    EXPECT_EQ (recorder.gestureEnds ("noiseRouting"), 0);
+    bar.mouseUp (mouseEvent (bar, { -5.0f, 8.0f }, quarter, {}, 1, true));
+
+    EXPECT_EQ (recorder.gestures ("noiseRouting"), 1);
+    EXPECT_EQ (recorder.writes ("noiseRouting"), 3);
+    EXPECT_TRUE (recorder.allWritesInsideGestures());
 
     // From another thread: posted to the message thread.
     std::thread host ([this] { setReal (processor, "noiseRouting", 0.8f); });
     host.join();
     pumpMessages();
     EXPECT_NEAR (bar.value, 0.8f, 1.0e-6f);
+}
+
+TEST_F (VoiceStripsTest, RoutingBarLabelsReadAtEveryValue)
+{
+    auto& bar = *noise.routingBar;   // at the page's 280 x 52
+    const auto luma = [] (juce::Colour c) { return 0.2126f * c.getRed() + 0.7152f * c.getGreen() + 0.0722f * c.getBlue(); };
+
+    // Where each label's text lies in the bar.
+    const auto inner = juce::Rectangle<int> (4, 0, bar.getWidth() - 8, bar.getHeight());
+    const struct { const char* text; juce::Rectangle<int> box; } labels[] {
+        { "PRE",  inner.withWidth (textWidth (6, "PRE")) },
+        { "POST", inner.withTrimmedLeft (inner.getWidth() - textWidth (6, "POST")) },
+    };
+
+    for (const auto value : { 0.0f, 0.1f, 0.5f, 0.9f, 1.0f })
+    {
+        bar.value = value;
+        const auto image = render (bar);
+
+        for (const auto& label : labels)
+        {
+            SCOPED_TRACE (juce::String (label.text) + " at " + juce::String (value));
+
+            // The text stands out from what lies under it, the fill or the
+            // well (read in the row above the text), by a clear step of
+            // brightness somewhere in every label.
+            float contrast = 0.0f;
+
+            for (int x = label.box.getX(); x < label.box.getRight(); ++x)
+                for (int y = 4; y < bar.getHeight() - 4; ++y)
+                    contrast = juce::jmax (contrast, std::abs (luma (image.getPixelAt (x, y)) - luma (image.getPixelAt (x, 2))));
+
+            EXPECT_GT (contrast, 100.0f);
+        }
+    }
+
+    // The pictures: half routed, at two display scales.
+    bar.value = 0.5f;
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (noise.getWidth() * scale), juce::roundToInt (noise.getHeight() * scale),
+                           true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        noise.paintEntireComponent (g, true);
+        EXPECT_TRUE (saveScreenshot (image, "noise-routing-half-x" + juce::String (scale) + ".png"));
+    }
 }
 
 TEST_F (VoiceStripsTest, StripsStartFromTheCurrentRouting)
