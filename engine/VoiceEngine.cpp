@@ -207,10 +207,7 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     noise.prepare (r, Bits4 { 0xA1B2C3D4u, 0xD4C3B2A1u, 0u, 0u }); // lanes 2 and 3 unused, silent
 
-    oscillators[0].syncMaster = &oscillators[2];
-    oscillators[2].syncMaster = &oscillators[0];
-    oscillators[1].syncMaster = &oscillators[3];
-    oscillators[3].syncMaster = &oscillators[1];
+    pairSyncPartners (oscillators);
 
     mixBlockerLeft.prepare (oversampledRate, 30.0f);
     mixBlockerRight.prepare (oversampledRate, 30.0f);
@@ -242,6 +239,8 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
     chainInputRight.resize (2 * (size_t) capacity);
     declickLength = std::max (1, static_cast<int> (std::trunc (r * 0.003 + 0.5)));
     declickCounter = 0;
+    outgoing.length = 2 * declickLength;
+    outgoing.counter = 0;
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
         workBuffer.setSize (2, capacity);
 
@@ -582,6 +581,15 @@ void VoiceEngine::resetPhases() noexcept
     lfo.setPhase (0.0f);
 }
 
+void VoiceEngine::startRetriggerFade() noexcept
+{
+    outgoing.oscillators = oscillators;
+    pairSyncPartners (outgoing.oscillators);
+    outgoing.subLeft = subLeft;
+    outgoing.subRight = subRight;
+    outgoing.counter = outgoing.length;
+}
+
 void VoiceEngine::noteOn (int note, float newVelocity, bool legato) noexcept
 {
     held.valid = false;
@@ -606,7 +614,11 @@ void VoiceEngine::noteOn (int note, float newVelocity, bool legato) noexcept
     {
         const int phaseMode = choice (raw (Param::phaseMode));
         if (phaseMode == 2 || (phaseMode == 1 && ! wasActive))
+        {
+            if (wasActive)
+                startRetriggerFade();
             resetPhases();
+        }
 
         if (choice (raw (Param::lfo1Retrig)) == 1)
             lfo.setPhase (0.0f);
@@ -688,23 +700,39 @@ bool VoiceEngine::sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noe
     return true;
 }
 
-void VoiceEngine::copyLeftSideToRight() noexcept
+// Each oscillator 1 is the sync partner of the oscillator 2 of its side.
+void VoiceEngine::pairSyncPartners (std::array<PdOscillator, 4>& oscs) noexcept
+{
+    oscs[0].syncMaster = &oscs[2];
+    oscs[2].syncMaster = &oscs[0];
+    oscs[1].syncMaster = &oscs[3];
+    oscs[3].syncMaster = &oscs[1];
+}
+
+void VoiceEngine::copyLeftOscillatorsToRight (std::array<PdOscillator, 4>& oscs, SubOscillator& left,
+                                              SubOscillator& right) noexcept
 {
     // Whole blocks, so that no state can be missed; only what makes each oscillator itself stays:
     // its drift generator (which stands still while the sides share) and its sync partner.
-    for (size_t right : { size_t { 1 }, size_t { 3 } })
+    for (size_t r : { size_t { 1 }, size_t { 3 } })
     {
-        auto& to = oscillators[right];
+        auto& to = oscs[r];
         const auto driftState = to.driftState;
         const auto driftSmoothed = to.driftSmoothed;
         auto* const master = to.syncMaster;
-        to = oscillators[right - 1];
+        to = oscs[r - 1];
         to.driftState = driftState;
         to.driftSmoothed = driftSmoothed;
         to.syncMaster = master;
     }
+    right = left;
+}
 
-    subRight = subLeft;
+void VoiceEngine::copyLeftSideToRight() noexcept
+{
+    copyLeftOscillatorsToRight (oscillators, subLeft, subRight);
+    if (retriggerFading())
+        copyLeftOscillatorsToRight (outgoing.oscillators, outgoing.subLeft, outgoing.subRight);
     mixBlockerRight = mixBlockerLeft;
     for (auto& pair : stagePairs)
     {
@@ -718,15 +746,42 @@ void VoiceEngine::copyLeftSideToRight() noexcept
 // 2 right: oscillator 2 sees a wrap of its sync partner in the same step. Flattened, as the
 // stretch's loops are.
 template <bool mirrored>
-[[gnu::flatten]] VoiceEngine::OscillatorValues VoiceEngine::renderOscillatorStep() noexcept
+VoiceEngine::OscillatorValues VoiceEngine::stepOscillators (std::array<PdOscillator, 4>& oscs, SubOscillator& left,
+                                                            SubOscillator& right) noexcept
 {
     OscillatorValues v;
-    v.osc1Left = oscillators[0].render();
-    v.osc1Right = mirrored ? v.osc1Left : oscillators[1].render();
-    v.osc2Left = oscillators[2].render();
-    v.osc2Right = mirrored ? v.osc2Left : oscillators[3].render();
-    v.subLeft = subLeft.render();
-    v.subRight = mirrored ? v.subLeft : subRight.render();
+    v.osc1Left = oscs[0].render();
+    v.osc1Right = mirrored ? v.osc1Left : oscs[1].render();
+    v.osc2Left = oscs[2].render();
+    v.osc2Right = mirrored ? v.osc2Left : oscs[3].render();
+    v.subLeft = left.render();
+    v.subRight = mirrored ? v.subLeft : right.render();
+    return v;
+}
+
+template <bool mirrored>
+[[gnu::flatten]] VoiceEngine::OscillatorValues VoiceEngine::renderOscillatorStep() noexcept
+{
+    const auto v = stepOscillators<mirrored> (oscillators, subLeft, subRight);
+    return retriggerFading() ? fadeFromOutgoing<mirrored> (v) : v;
+}
+
+// One step of the retrigger fade: the outgoing oscillators' values fading into the reset ones'.
+template <bool mirrored>
+VoiceEngine::OscillatorValues VoiceEngine::fadeFromOutgoing (const OscillatorValues& incoming) noexcept
+{
+    const auto old = stepOscillators<mirrored> (outgoing.oscillators, outgoing.subLeft, outgoing.subRight);
+    const float in = 1.0f - static_cast<float> (outgoing.counter) / static_cast<float> (outgoing.length);
+    --outgoing.counter;
+
+    auto fade = [in] (float from, float to) noexcept { return from + (to - from) * in; };
+    OscillatorValues v;
+    v.osc1Left = fade (old.osc1Left, incoming.osc1Left);
+    v.osc1Right = fade (old.osc1Right, incoming.osc1Right);
+    v.osc2Left = fade (old.osc2Left, incoming.osc2Left);
+    v.osc2Right = fade (old.osc2Right, incoming.osc2Right);
+    v.subLeft = fade (old.subLeft, incoming.subLeft);
+    v.subRight = fade (old.subRight, incoming.subRight);
     return v;
 }
 
@@ -981,7 +1036,7 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     StepSettings step {};
     if (block.steady)
         renderSteadySamples (block, rendered, upLeft, upRight, step);
-    else if (batchMovingControls && chainSettingsMoveOnlyByControls())
+    else if (batchMovingControls && ! retriggerFading() && chainSettingsMoveOnlyByControls())
         renderMovingSamples (block, rendered, upLeft, upRight);
     else
         renderSampleBySample (block, rendered, upLeft, upRight);
@@ -1001,7 +1056,8 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& buffer, int startSample
     writeOutput (buffer, startSample, rendered);
 }
 
-// A block whose controls move while a fade of the chain runs: per base-rate sample the control
+// A block whose controls move while a fade of the chain runs, or any block of a retrigger fade:
+// per base-rate sample the control
 // stage, then two oversampled steps of oscillators, mix and chain.
 void VoiceEngine::renderSampleBySample (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept
 {
@@ -1133,6 +1189,9 @@ void VoiceEngine::renderSteadySamples (const BlockSettings& block, int length, f
 // the envelope releases, a copy of it runs ahead to find the sample.
 int VoiceEngine::samplesWhileActive (int numSamples) const noexcept
 {
+    // A release retimed to nothing at the block's start has ended it.
+    if (! ampEnvelope.isActive())
+        return 0;
     if (! envelopeControls[(size_t) ampEnvelopeIndex].releasing)
         return numSamples;
 
@@ -1209,7 +1268,7 @@ VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
     // One side serves both when they are identical and stay so for the block.
     block.mirrored = shareIdenticalSides && sidesMatch && sidesWillGetTheSameInputs (block.mono, block.hzDetune);
 
-    block.steady = controlsStayPut (block);
+    block.steady = ! retriggerFading() && controlsStayPut (block);
     block.continues = block.steady && ! parametersChanged && heldControlsStand();
 
     // Only the destinations in use are ever written; the rest stay 0. A block that continues

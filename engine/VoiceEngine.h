@@ -130,12 +130,14 @@ struct VoiceEngine
         int curve = 0;        // 0 "lin", 1 "exp"
     };
 
-    // Hands parameters to a juce::ADSR only when they changed, and never while its release runs.
-    // juce::ADSR::setParameters recomputes the release rate from the sustain level, so calling it
-    // during a release that started anywhere but at the sustain level would cut the release
-    // short (sustain 0: one sample) or stretch it. Held back this way, every release runs from
-    // the level at note-off over the release time in force at note-off; the newest parameters
-    // are handed over once the release has ended or at the next note-on.
+    // Hands parameters to a juce::ADSR when they change, so that a changed time takes effect from
+    // the next block, continuing from the current level.
+    //
+    // A release needs care: juce::ADSR::setParameters works the release rate out from the
+    // sustain level, which would cut a release that started anywhere else short (sustain 0: at
+    // once) or stretch it. So while the envelope releases, a change of the release time restarts
+    // the release from the current level over the new time (as a note-off would), and the other
+    // settings, which a release does not read, wait until it has ended or the next note-on.
     struct EnvelopeControl
     {
         juce::ADSR::Parameters wanted;
@@ -151,12 +153,8 @@ struct VoiceEngine
 
         void apply (juce::ADSR& envelope) noexcept
         {
-            if (releasing)
-            {
-                if (envelope.isActive())
-                    return;
+            if (releasing && ! envelope.isActive())
                 releasing = false;
-            }
 
             if (hasGiven && juce::exactlyEqual (wanted.attack, given.attack)
                 && juce::exactlyEqual (wanted.decay, given.decay)
@@ -164,9 +162,30 @@ struct VoiceEngine
                 && juce::exactlyEqual (wanted.release, given.release))
                 return;
 
+            if (releasing)
+            {
+                if (! juce::exactlyEqual (wanted.release, given.release))
+                    retimeRelease (envelope);
+                return;
+            }
+
             envelope.setParameters (wanted);
             given = wanted;
             hasGiven = true;
+        }
+
+        // The release from the current level over the wanted release time (none: the envelope
+        // ends). The sustain handed over with it only has to keep setParameters from ending the
+        // release; the wanted one follows when the release is over.
+        void retimeRelease (juce::ADSR& envelope) noexcept
+        {
+            auto p = wanted;
+            if (! (p.sustain > 0.0f))
+                p.sustain = 1.0f;
+            envelope.setParameters (p);
+            envelope.noteOff();
+            given = p;
+            releasing = envelope.isActive();
         }
 
         void noteOn (juce::ADSR& envelope) noexcept
@@ -466,6 +485,11 @@ private:
     int samplesWhileActive (int numSamples) const noexcept;
     template <bool mirrored>
     OscillatorValues renderOscillatorStep() noexcept;
+    template <bool mirrored>
+    static OscillatorValues stepOscillators (std::array<PdOscillator, 4>& oscs, SubOscillator& left,
+                                             SubOscillator& right) noexcept;
+    template <bool mirrored>
+    OscillatorValues fadeFromOutgoing (const OscillatorValues& incoming) noexcept;
     void renderMovingSamples (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept;
     bool chainSettingsMoveOnlyByControls() const noexcept;
     void runMovingChain (int samples) noexcept;
@@ -489,9 +513,27 @@ private:
 
     bool sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noexcept;
     void copyLeftSideToRight() noexcept;
+    static void copyLeftOscillatorsToRight (std::array<PdOscillator, 4>& oscs, SubOscillator& left,
+                                            SubOscillator& right) noexcept;
+    static void pairSyncPartners (std::array<PdOscillator, 4>& oscs) noexcept;
     void setOscillatorWaves() noexcept;
     void setStageModes (bool snap) noexcept;
     void resetPhases() noexcept;
+    void startRetriggerFade() noexcept;
+
+    // A note that resets the phases of a sounding voice would step its waveform at once. Instead,
+    // the oscillators as they were before the reset play on, holding the controls they had, and
+    // fade out linearly while the reset ones fade in over `length` oversampled steps (the length
+    // of the declick; linear, so that a waveform crossfaded with a copy of itself keeps its level,
+    // and so that no step of the fade is steeper than it must be). The blocks of the fade work
+    // sample by sample.
+    struct OutgoingOscillators
+    {
+        std::array<PdOscillator, 4> oscillators;
+        SubOscillator subLeft, subRight;
+        int counter = 0, length = 1; // steps left, of length
+    } outgoing;
+    bool retriggerFading() const noexcept { return outgoing.counter > 0; }
 
     // A value worked out again only when its input changes. The functions memoised this way are
     // pure, so the sound is the same as working them out every time.
