@@ -3,9 +3,12 @@
 #include "engine/Crossfade.h"
 #include "engine/DcBlocker.h"
 #include "engine/DriveStage.h"
+#include "engine/EnvelopeControl.h"
 #include "engine/HalfBandDownsampler.h"
 #include "engine/Lfo.h"
+#include "engine/Memo.h"
 #include "engine/NoiseSource.h"
+#include "engine/ParameterReader.h"
 #include "engine/PdOscillator.h"
 #include "engine/SubOscillator.h"
 #include "engine/VoiceFilter.h"
@@ -27,6 +30,12 @@
 // rate inside JUCE's oversampler. Envelopes, the LFO, the modulation matrix, the smoothing of
 // parameters, the post-filter noise, the amplitude and the output DC blocking run at the base
 // rate.
+//
+// The code, by stage: VoiceEngine.cpp set-up, notes, the entry point of rendering (with a map of
+// its render paths) and the output; VoiceParameters.cpp the parameters and per-block settings;
+// VoiceModulation.cpp the control stage (modulation sources and matrix, the controls of the
+// oscillators, drive and filter); VoiceOscillators.cpp the oscillators' steps and stretches;
+// VoicePaths.cpp the three render paths with the mix and chain they run.
 //
 // Everything here runs on the audio thread. prepare() sizes every buffer; render(), noteOn() and
 // noteOff() never allocate or lock. Parameters are read through raw-value pointers cached in
@@ -81,34 +90,6 @@ struct VoiceEngine
         count
     };
 
-    // One parameter's raw value, read lock-free. A parameter missing from the tree reads as
-    // `missing`; a value that is not finite reads as the parameter's default (so a NaN that
-    // reaches the tree never reaches the sound), and a finite one outside the range is clamped
-    // into it.
-    struct ParameterReader
-    {
-        std::atomic<float>* value = nullptr;
-        float missing = 0.0f;
-        float fallback = 0.0f;
-        float lowest = 0.0f;
-        float highest = 0.0f;
-
-        float read() const noexcept
-        {
-            return value == nullptr ? missing : sanitise (value->load (std::memory_order_relaxed));
-        }
-
-        // What read() gives for a stored value v of a parameter that exists.
-        float sanitise (float v) const noexcept
-        {
-            if (v >= lowest && v <= highest)
-                return v;
-            if (! std::isfinite (v))
-                return fallback;
-            return v < lowest ? lowest : highest;
-        }
-    };
-
     // The linear smoothers, in the order they are declared.
     enum class Smooth : int
     {
@@ -128,87 +109,6 @@ struct VoiceEngine
         int destination = 0;  // ModDestination
         float amount = 0.0f;  // -1..1
         int curve = 0;        // 0 "lin", 1 "exp"
-    };
-
-    // Hands parameters to a juce::ADSR when they change, so that a changed time takes effect from
-    // the next block, continuing from the current level.
-    //
-    // A release needs care: juce::ADSR::setParameters works the release rate out from the
-    // sustain level, which would cut a release that started anywhere else short (sustain 0: at
-    // once) or stretch it. So while the envelope releases, a change of the release time restarts
-    // the release from the current level over the new time (as a note-off would), and the other
-    // settings, which a release does not read, wait until it has ended or the next note-on.
-    struct EnvelopeControl
-    {
-        juce::ADSR::Parameters wanted;
-        juce::ADSR::Parameters given;
-        bool hasGiven = false;
-        bool releasing = false;
-
-        void setParameters (juce::ADSR& envelope, const juce::ADSR::Parameters& p) noexcept
-        {
-            wanted = p;
-            apply (envelope);
-        }
-
-        void apply (juce::ADSR& envelope) noexcept
-        {
-            if (releasing && ! envelope.isActive())
-                releasing = false;
-
-            if (hasGiven && juce::exactlyEqual (wanted.attack, given.attack)
-                && juce::exactlyEqual (wanted.decay, given.decay)
-                && juce::exactlyEqual (wanted.sustain, given.sustain)
-                && juce::exactlyEqual (wanted.release, given.release))
-                return;
-
-            if (releasing)
-            {
-                if (! juce::exactlyEqual (wanted.release, given.release))
-                    retimeRelease (envelope);
-                return;
-            }
-
-            envelope.setParameters (wanted);
-            given = wanted;
-            hasGiven = true;
-        }
-
-        // The release from the current level over the wanted release time (none: the envelope
-        // ends). The sustain handed over with it only has to keep setParameters from ending the
-        // release; the wanted one follows when the release is over.
-        void retimeRelease (juce::ADSR& envelope) noexcept
-        {
-            auto p = wanted;
-            if (! (p.sustain > 0.0f))
-                p.sustain = 1.0f;
-            envelope.setParameters (p);
-            envelope.noteOff();
-            given = p;
-            releasing = envelope.isActive();
-        }
-
-        void noteOn (juce::ADSR& envelope) noexcept
-        {
-            releasing = false;
-            apply (envelope);
-            envelope.noteOn();
-        }
-
-        void noteOff (juce::ADSR& envelope) noexcept
-        {
-            envelope.noteOff();
-            releasing = envelope.isActive();
-        }
-
-        // After a change of sample rate: the rates must be worked out again.
-        void reset (juce::ADSR& envelope) noexcept
-        {
-            envelope.reset();
-            releasing = false;
-            hasGiven = false;
-            apply (envelope);
-        }
     };
 
     // The drive stage and the filter of both sides; the voice holds two such pairs so that a change
@@ -388,6 +288,15 @@ private:
 
     void cacheParameters();
 
+    // What can leave the held controls or a memo stale happens at an event: a prepare (a new
+    // rate, new parameter pointers), a note on or off (the note, the velocity, the envelopes), or
+    // a block that finds a parameter or a controller moved. Every event passes through
+    // eventHappened, the one place that forgets what it makes stale. (A memo otherwise never
+    // goes stale: its key holds everything its value depends on.)
+    enum class Event { prepare, note, blockInputsMoved };
+    void eventHappened (Event event) noexcept;
+    bool controllersMovedSinceHeld() noexcept;
+
     // One block, in stages: the per-block settings; per base-rate sample the control stage (the
     // modulation, the oscillators', drive's and filter's settings, the amplitude and the noise)
     // and two oversampled steps (the oscillators, then mix and chain); then down from the doubled
@@ -429,7 +338,6 @@ private:
     SampleControls controlStep (const BlockSettings& block, int j) noexcept;
     void steadyControlStep (const StepSettings& step, int j) noexcept;
     bool controlsStayPut (const BlockSettings& block) const noexcept;
-    bool heldControlsStand() noexcept;
     void holdControls (bool steady, const StepSettings& step) noexcept;
     void writeSampleGains (const StepSettings& step, int j) noexcept;
     float nextGlidedNote() const noexcept { return glidedNote + (targetNote - glidedNote) * glideCoefficient; }
@@ -452,11 +360,13 @@ private:
     int pairsInUse() const noexcept { return drivePositionCounter >= 1 ? 2 : 1; }
     void writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
-    // The oscillators' and subs' values of one oversampled step.
-    struct OscillatorValues
+    // The oscillators' and subs' values of one oversampled step, by Value. Each right-hand value
+    // follows its left-hand one, so that a mirrored step reads the left one for both.
+    struct Value
     {
-        float osc1Left, osc1Right, osc2Left, osc2Right, subLeft, subRight;
+        enum : size_t { osc1Left, osc1Right, osc2Left, osc2Right, subLeft, subRight, count };
     };
+    using OscillatorValues = std::array<float, Value::count>;
 
     // What the steps of one side's oscillators in a stretch leave for their values.
     struct StepRecords
@@ -473,7 +383,7 @@ private:
     {
         static constexpr int samples = 64;
         using Values = std::array<float, 2 * samples>;
-        Values osc1Left {}, osc1Right {}, osc2Left {}, osc2Right {}, subLeft {}, subRight {};
+        std::array<Values, Value::count> values {}; // by Value
         std::array<SampleControls, samples> controls {};
         std::array<Lanes4, 2 * samples> increments {};
         StepRecords records {};
@@ -535,32 +445,12 @@ private:
     } outgoing;
     bool retriggerFading() const noexcept { return outgoing.counter > 0; }
 
-    // A value worked out again only when its input changes. The functions memoised this way are
-    // pure, so the sound is the same as working them out every time.
-    struct Memo
-    {
-        float input = std::numeric_limits<float>::quiet_NaN();
-        float output = 0.0f;
-
-        template <typename Function>
-        float get (float x, Function&& f) noexcept
-        {
-            if (! juce::exactlyEqual (x, input))
-            {
-                input = x;
-                output = f (x);
-            }
-            return output;
-        }
-    };
-
     struct Memos
     {
         Memo osc1Level, osc2Level, subLevel, noiseLevel, outputGain, driveGain; // dB to gain
         Memo subLevelMod, osc1LevelMod, osc2LevelMod, outputMod, noiseLevelMod; // dB sums to factors
         Memo noteHz, pitchFactor, centsFactor, driveInputGain, cutoffFactor, lfoRatePosition;
-        Memo makeup;
-        int makeupMode = -1;
+        ModeMemo makeup; // by the drive curve
         static constexpr float nan = std::numeric_limits<float>::quiet_NaN();
         std::array<float, 5> lfoRateInputs { nan, nan, nan, nan, nan }; // the last updateLfoRate's
         float lowPassCutoff = std::numeric_limits<float>::quiet_NaN();

@@ -1,7 +1,7 @@
 // The voice's envelopes take new settings as they play: a changed time takes effect at once,
 // from the current level, in every stage, and a release always ends.
 
-#include "engine/VoiceEngine.h"
+#include "engine/EnvelopeControl.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ std::vector<float> play (const Change& change)
 {
     juce::ADSR envelope;
     envelope.setSampleRate (rate);
-    VoiceEngine::EnvelopeControl control;
+    EnvelopeControl control;
     control.setParameters (envelope, base);
     control.noteOn (envelope);
 
@@ -118,7 +118,7 @@ TEST (EnvelopeRelease, EndsOnTimeWhenTheSustainGoesToZeroDuringIt)
     {
         juce::ADSR envelope;
         envelope.setSampleRate (rate);
-        VoiceEngine::EnvelopeControl control;
+        EnvelopeControl control;
         control.setParameters (envelope, base);
         control.noteOn (envelope);
 
