@@ -515,6 +515,34 @@ TEST_P (Retrigger, StepsNoMoreThanTheToneAndEndsOnTheResetPhases)
     EXPECT_EQ (replay.engine.subRight.phase, fresh.engine.subRight.phase);
 }
 
+// The sides part during a retrigger's fade: the fade computed for one side and copied, then for
+// both, sounds as the fade computed for both throughout.
+TEST_F (VoiceTest, ARetriggerFadeOverWhichTheSidesPartSoundsAsComputingBoth)
+{
+    VorlapsAudioProcessor full;
+    full.prepareToPlay (rate, blockSize);
+    full.engine.shareIdenticalSides = false;
+    for (auto* p : { &processor, &full })
+        setOn (*p, "osc2Level", 0.0f);
+
+    constexpr int smallBlock = 32; // the 3 ms fade spans several blocks
+    const std::vector<Event> notes { on (0, 45), on (seconds (0.2), 50) };
+    auto a = renderOn (processor, seconds (0.2) + smallBlock, notes, smallBlock);
+    auto b = renderOn (full, seconds (0.2) + smallBlock, notes, smallBlock);
+    ASSERT_EQ (a.left, b.left);
+
+    for (auto* p : { &processor, &full })
+    {
+        setOn (*p, "stereoMode", 0.0f); // "wide": the sides get different pitches
+        setOn (*p, "osc2Detune", 15.0f);
+    }
+    const auto c = renderOn (processor, seconds (0.05), {}, smallBlock);
+    const auto d = renderOn (full, seconds (0.05), {}, smallBlock);
+    EXPECT_EQ (c.left, d.left);
+    EXPECT_EQ (c.right, d.right);
+    EXPECT_NE (c.left, c.right);
+}
+
 std::string retriggerName (const ::testing::TestParamInfo<std::tuple<int, int, float, bool>>& info)
 {
     const auto& [wave, note, dcw, closed] = info.param;
