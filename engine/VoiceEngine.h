@@ -3,9 +3,12 @@
 #include "engine/Crossfade.h"
 #include "engine/DcBlocker.h"
 #include "engine/DriveStage.h"
+#include "engine/EnvelopeControl.h"
 #include "engine/HalfBandDownsampler.h"
 #include "engine/Lfo.h"
+#include "engine/Memo.h"
 #include "engine/NoiseSource.h"
+#include "engine/ParameterReader.h"
 #include "engine/PdOscillator.h"
 #include "engine/SubOscillator.h"
 #include "engine/VoiceFilter.h"
@@ -27,6 +30,12 @@
 // rate inside JUCE's oversampler. Envelopes, the LFO, the modulation matrix, the smoothing of
 // parameters, the post-filter noise, the amplitude and the output DC blocking run at the base
 // rate.
+//
+// The code, by stage: VoiceEngine.cpp set-up, notes, the entry point of rendering (with a map of
+// its render paths) and the output; VoiceParameters.cpp the parameters and per-block settings;
+// VoiceModulation.cpp the control stage (modulation sources and matrix, the controls of the
+// oscillators, drive and filter); VoiceOscillators.cpp the oscillators' steps and stretches;
+// VoicePaths.cpp the three render paths with the mix and chain they run.
 //
 // Everything here runs on the audio thread. prepare() sizes every buffer; render(), noteOn() and
 // noteOff() never allocate or lock. Parameters are read through raw-value pointers cached in
@@ -81,34 +90,6 @@ struct VoiceEngine
         count
     };
 
-    // One parameter's raw value, read lock-free. A parameter missing from the tree reads as
-    // `missing`; a value that is not finite reads as the parameter's default (so a NaN that
-    // reaches the tree never reaches the sound), and a finite one outside the range is clamped
-    // into it.
-    struct ParameterReader
-    {
-        std::atomic<float>* value = nullptr;
-        float missing = 0.0f;
-        float fallback = 0.0f;
-        float lowest = 0.0f;
-        float highest = 0.0f;
-
-        float read() const noexcept
-        {
-            return value == nullptr ? missing : sanitise (value->load (std::memory_order_relaxed));
-        }
-
-        // What read() gives for a stored value v of a parameter that exists.
-        float sanitise (float v) const noexcept
-        {
-            if (v >= lowest && v <= highest)
-                return v;
-            if (! std::isfinite (v))
-                return fallback;
-            return v < lowest ? lowest : highest;
-        }
-    };
-
     // The linear smoothers, in the order they are declared.
     enum class Smooth : int
     {
@@ -128,68 +109,6 @@ struct VoiceEngine
         int destination = 0;  // ModDestination
         float amount = 0.0f;  // -1..1
         int curve = 0;        // 0 "lin", 1 "exp"
-    };
-
-    // Hands parameters to a juce::ADSR only when they changed, and never while its release runs.
-    // juce::ADSR::setParameters recomputes the release rate from the sustain level, so calling it
-    // during a release that started anywhere but at the sustain level would cut the release
-    // short (sustain 0: one sample) or stretch it. Held back this way, every release runs from
-    // the level at note-off over the release time in force at note-off; the newest parameters
-    // are handed over once the release has ended or at the next note-on.
-    struct EnvelopeControl
-    {
-        juce::ADSR::Parameters wanted;
-        juce::ADSR::Parameters given;
-        bool hasGiven = false;
-        bool releasing = false;
-
-        void setParameters (juce::ADSR& envelope, const juce::ADSR::Parameters& p) noexcept
-        {
-            wanted = p;
-            apply (envelope);
-        }
-
-        void apply (juce::ADSR& envelope) noexcept
-        {
-            if (releasing)
-            {
-                if (envelope.isActive())
-                    return;
-                releasing = false;
-            }
-
-            if (hasGiven && juce::exactlyEqual (wanted.attack, given.attack)
-                && juce::exactlyEqual (wanted.decay, given.decay)
-                && juce::exactlyEqual (wanted.sustain, given.sustain)
-                && juce::exactlyEqual (wanted.release, given.release))
-                return;
-
-            envelope.setParameters (wanted);
-            given = wanted;
-            hasGiven = true;
-        }
-
-        void noteOn (juce::ADSR& envelope) noexcept
-        {
-            releasing = false;
-            apply (envelope);
-            envelope.noteOn();
-        }
-
-        void noteOff (juce::ADSR& envelope) noexcept
-        {
-            envelope.noteOff();
-            releasing = envelope.isActive();
-        }
-
-        // After a change of sample rate: the rates must be worked out again.
-        void reset (juce::ADSR& envelope) noexcept
-        {
-            envelope.reset();
-            releasing = false;
-            hasGiven = false;
-            apply (envelope);
-        }
     };
 
     // The drive stage and the filter of both sides; the voice holds two such pairs so that a change
@@ -369,6 +288,15 @@ private:
 
     void cacheParameters();
 
+    // What can leave the held controls or a memo stale happens at an event: a prepare (a new
+    // rate, new parameter pointers), a note on or off (the note, the velocity, the envelopes), or
+    // a block that finds a parameter or a controller moved. Every event passes through
+    // eventHappened, the one place that forgets what it makes stale. (A memo otherwise never
+    // goes stale: its key holds everything its value depends on.)
+    enum class Event { prepare, note, blockInputsMoved };
+    void eventHappened (Event event) noexcept;
+    bool controllersMovedSinceHeld() noexcept;
+
     // One block, in stages: the per-block settings; per base-rate sample the control stage (the
     // modulation, the oscillators', drive's and filter's settings, the amplitude and the noise)
     // and two oversampled steps (the oscillators, then mix and chain); then down from the doubled
@@ -410,7 +338,6 @@ private:
     SampleControls controlStep (const BlockSettings& block, int j) noexcept;
     void steadyControlStep (const StepSettings& step, int j) noexcept;
     bool controlsStayPut (const BlockSettings& block) const noexcept;
-    bool heldControlsStand() noexcept;
     void holdControls (bool steady, const StepSettings& step) noexcept;
     void writeSampleGains (const StepSettings& step, int j) noexcept;
     float nextGlidedNote() const noexcept { return glidedNote + (targetNote - glidedNote) * glideCoefficient; }
@@ -433,11 +360,13 @@ private:
     int pairsInUse() const noexcept { return drivePositionCounter >= 1 ? 2 : 1; }
     void writeOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
-    // The oscillators' and subs' values of one oversampled step.
-    struct OscillatorValues
+    // The oscillators' and subs' values of one oversampled step, by Value. Each right-hand value
+    // follows its left-hand one, so that a mirrored step reads the left one for both.
+    struct Value
     {
-        float osc1Left, osc1Right, osc2Left, osc2Right, subLeft, subRight;
+        enum : size_t { osc1Left, osc1Right, osc2Left, osc2Right, subLeft, subRight, count };
     };
+    using OscillatorValues = std::array<float, Value::count>;
 
     // What the steps of one side's oscillators in a stretch leave for their values.
     struct StepRecords
@@ -454,7 +383,7 @@ private:
     {
         static constexpr int samples = 64;
         using Values = std::array<float, 2 * samples>;
-        Values osc1Left {}, osc1Right {}, osc2Left {}, osc2Right {}, subLeft {}, subRight {};
+        std::array<Values, Value::count> values {}; // by Value
         std::array<SampleControls, samples> controls {};
         std::array<Lanes4, 2 * samples> increments {};
         StepRecords records {};
@@ -466,6 +395,11 @@ private:
     int samplesWhileActive (int numSamples) const noexcept;
     template <bool mirrored>
     OscillatorValues renderOscillatorStep() noexcept;
+    template <bool mirrored>
+    static OscillatorValues stepOscillators (std::array<PdOscillator, 4>& oscs, SubOscillator& left,
+                                             SubOscillator& right) noexcept;
+    template <bool mirrored>
+    OscillatorValues fadeFromOutgoing (const OscillatorValues& incoming) noexcept;
     void renderMovingSamples (const BlockSettings& block, int length, float* upLeft, float* upRight) noexcept;
     bool chainSettingsMoveOnlyByControls() const noexcept;
     void runMovingChain (int samples) noexcept;
@@ -489,36 +423,34 @@ private:
 
     bool sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noexcept;
     void copyLeftSideToRight() noexcept;
+    static void copyLeftOscillatorsToRight (std::array<PdOscillator, 4>& oscs, SubOscillator& left,
+                                            SubOscillator& right) noexcept;
+    static void pairSyncPartners (std::array<PdOscillator, 4>& oscs) noexcept;
     void setOscillatorWaves() noexcept;
     void setStageModes (bool snap) noexcept;
     void resetPhases() noexcept;
+    void startRetriggerFade() noexcept;
 
-    // A value worked out again only when its input changes. The functions memoised this way are
-    // pure, so the sound is the same as working them out every time.
-    struct Memo
+    // A note that resets the phases of a sounding voice would step its waveform at once. Instead,
+    // the oscillators as they were before the reset play on, holding the controls they had, and
+    // fade out linearly while the reset ones fade in over `length` oversampled steps (the length
+    // of the declick; linear, so that a waveform crossfaded with a copy of itself keeps its level,
+    // and so that no step of the fade is steeper than it must be). The blocks of the fade work
+    // sample by sample.
+    struct OutgoingOscillators
     {
-        float input = std::numeric_limits<float>::quiet_NaN();
-        float output = 0.0f;
-
-        template <typename Function>
-        float get (float x, Function&& f) noexcept
-        {
-            if (! juce::exactlyEqual (x, input))
-            {
-                input = x;
-                output = f (x);
-            }
-            return output;
-        }
-    };
+        std::array<PdOscillator, 4> oscillators;
+        SubOscillator subLeft, subRight;
+        int counter = 0, length = 1; // steps left, of length
+    } outgoing;
+    bool retriggerFading() const noexcept { return outgoing.counter > 0; }
 
     struct Memos
     {
         Memo osc1Level, osc2Level, subLevel, noiseLevel, outputGain, driveGain; // dB to gain
         Memo subLevelMod, osc1LevelMod, osc2LevelMod, outputMod, noiseLevelMod; // dB sums to factors
         Memo noteHz, pitchFactor, centsFactor, driveInputGain, cutoffFactor, lfoRatePosition;
-        Memo makeup;
-        int makeupMode = -1;
+        ModeMemo makeup; // by the drive curve
         static constexpr float nan = std::numeric_limits<float>::quiet_NaN();
         std::array<float, 5> lfoRateInputs { nan, nan, nan, nan, nan }; // the last updateLfoRate's
         float lowPassCutoff = std::numeric_limits<float>::quiet_NaN();

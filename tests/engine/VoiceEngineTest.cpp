@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -440,6 +441,120 @@ INSTANTIATE_TEST_SUITE_P (Switch, Legato, ::testing::Values (
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
+//==============================================================================
+// A note struck while another sounds resets the oscillators' phases ("per", the default): the
+// reset fades in from the waveform that was playing, so the retrigger steps no more than the
+// tone itself does, and once the fade is over the oscillators run exactly as if the note had
+// started from silence at that sample.
+struct RetriggerCase
+{
+    int wave;
+    int note;
+    float dcw;
+    bool filterClosed;
+};
+
+class Retrigger : public VoiceTest, public ::testing::WithParamInterface<std::tuple<int, int, float, bool>>
+{
+protected:
+    RetriggerCase testCase() const
+    {
+        const auto& [wave, note, dcw, closed] = GetParam();
+        return { wave, note, dcw, closed };
+    }
+
+    void setPatch (VorlapsAudioProcessor& p) const
+    {
+        const auto c = testCase();
+        for (const char* id : { "osc1Wave", "osc2Wave" })
+            setOn (p, id, (float) c.wave);
+        for (const char* id : { "osc1DcwDepth", "osc2DcwDepth" })
+            setOn (p, id, c.dcw);
+        setOn (p, "osc2Level", -6.0f);
+        setOn (p, "osc2PhaseOffset", 90.0f);
+        setOn (p, "filterCutoff", c.filterClosed ? 300.0f : 20000.0f);
+    }
+
+    static float largestStep (const Stereo& s, int from, int to)
+    {
+        float step = 0.0f;
+        for (int i = std::max (1, from); i < std::min (to, (int) s.left.size()); ++i)
+            step = std::max ({ step, std::abs (s.left[(size_t) i] - s.left[(size_t) i - 1]),
+                               std::abs (s.right[(size_t) i] - s.right[(size_t) i - 1]) });
+        return step;
+    }
+};
+
+TEST_P (Retrigger, StepsNoMoreThanTheToneAndEndsOnTheResetPhases)
+{
+    const auto c = testCase();
+    setPatch (processor);
+    const int retrigger = seconds (0.5);
+    const int fadeEnd = retrigger + seconds (0.01);
+    const auto out = render (retrigger + seconds (0.25), { on (0, c.note), on (retrigger, c.note + 2), off (retrigger, c.note) });
+
+    const float own = std::max (largestStep (out, retrigger - seconds (0.25), retrigger),
+                                largestStep (out, retrigger + seconds (0.02), retrigger + seconds (0.25)));
+    const float atRetrigger = largestStep (out, retrigger, retrigger + seconds (0.005));
+    ASSERT_GT (own, 0.0f);
+    EXPECT_LE (atRetrigger, 2.0f * own) << "own " << own << ", at the retrigger " << atRetrigger;
+    RecordProperty ("stepRatio", std::to_string (atRetrigger / own));
+
+    // The same note from silence at the same sample: after the fade, the same phases.
+    VorlapsAudioProcessor fresh;
+    fresh.prepareToPlay (rate, blockSize);
+    setPatch (fresh);
+    VorlapsAudioProcessor replay;
+    replay.prepareToPlay (rate, blockSize);
+    setPatch (replay);
+    renderOn (replay, fadeEnd, { on (0, c.note), on (retrigger, c.note + 2), off (retrigger, c.note) });
+    renderOn (fresh, fadeEnd, { on (retrigger, c.note + 2) });
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (replay.engine.oscillators[k].phase, fresh.engine.oscillators[k].phase) << "oscillator " << k;
+    EXPECT_EQ (replay.engine.subLeft.phase, fresh.engine.subLeft.phase);
+    EXPECT_EQ (replay.engine.subRight.phase, fresh.engine.subRight.phase);
+}
+
+// The sides part during a retrigger's fade: the fade computed for one side and copied, then for
+// both, sounds as the fade computed for both throughout.
+TEST_F (VoiceTest, ARetriggerFadeOverWhichTheSidesPartSoundsAsComputingBoth)
+{
+    VorlapsAudioProcessor full;
+    full.prepareToPlay (rate, blockSize);
+    full.engine.shareIdenticalSides = false;
+    for (auto* p : { &processor, &full })
+        setOn (*p, "osc2Level", 0.0f);
+
+    constexpr int smallBlock = 32; // the 3 ms fade spans several blocks
+    const std::vector<Event> notes { on (0, 45), on (seconds (0.2), 50) };
+    auto a = renderOn (processor, seconds (0.2) + smallBlock, notes, smallBlock);
+    auto b = renderOn (full, seconds (0.2) + smallBlock, notes, smallBlock);
+    ASSERT_EQ (a.left, b.left);
+
+    for (auto* p : { &processor, &full })
+    {
+        setOn (*p, "stereoMode", 0.0f); // "wide": the sides get different pitches
+        setOn (*p, "osc2Detune", 15.0f);
+    }
+    const auto c = renderOn (processor, seconds (0.05), {}, smallBlock);
+    const auto d = renderOn (full, seconds (0.05), {}, smallBlock);
+    EXPECT_EQ (c.left, d.left);
+    EXPECT_EQ (c.right, d.right);
+    EXPECT_NE (c.left, c.right);
+}
+
+std::string retriggerName (const ::testing::TestParamInfo<std::tuple<int, int, float, bool>>& info)
+{
+    const auto& [wave, note, dcw, closed] = info.param;
+    return "Wave" + std::to_string (wave) + "Note" + std::to_string (note) + "Dcw" + std::to_string ((int) dcw)
+         + (closed ? "Closed" : "Open");
+}
+
+INSTANTIATE_TEST_SUITE_P (WavesNotesDcwFilter, Retrigger,
+                          ::testing::Combine (::testing::Range (0, 9), ::testing::Values (36, 60, 84),
+                                              ::testing::Values (0.0f, 1.0f), ::testing::Bool()),
+                          retriggerName);
+
 TEST_F (VoiceTest, ABlockLongerThanPreparedRendersLikeTheSameBlocksSplit)
 {
     constexpr int prepared = 256;

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -468,6 +470,103 @@ TEST_F (HostTest, StateChunkRestoresParameters)
     for (int i = 0; i < numOwnParameters; ++i)
         EXPECT_EQ (freshParams[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText())
             << "parameter " << i + 1 << " " << layout[i].name;
+}
+
+// What a musician hears through a host with the default patch: a note struck while another
+// sounds (phase reset at every note) starts without a click, and a release shortened while it
+// runs ends at the new length.
+struct Played
+{
+    std::vector<float> left;
+
+    float largestStep (int from, int to) const
+    {
+        float step = 0.0f;
+        for (int i = std::max (1, from); i < std::min (to, (int) left.size()); ++i)
+            step = std::max (step, std::abs (left[(size_t) i] - left[(size_t) i - 1]));
+        return step;
+    }
+
+    float peak (int from, int to) const
+    {
+        float p = 0.0f;
+        for (int i = std::max (0, from); i < std::min (to, (int) left.size()); ++i)
+            p = std::max (p, std::abs (left[(size_t) i]));
+        return p;
+    }
+};
+
+class HostPlaying : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        plugin->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    void setText (const char* name, const char* text)
+    {
+        if (auto* p = parameterNamed (name))
+            p->setValueNotifyingHost (p->getValueForText (text));
+    }
+
+    // Plays numSamples in host blocks; at(block start) runs before each block.
+    template <typename BeforeBlock>
+    Played play (int numSamples, const std::vector<std::pair<int, juce::MidiMessage>>& events, BeforeBlock&& before)
+    {
+        Played out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            before (start);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            for (const auto& [at, message] : events)
+                if (at >= start && at < start + blockSize)
+                    midi.addEvent (message, at - start);
+            plugin->processBlock (buffer, midi);
+            out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return out;
+    }
+
+    static int ms (double t) { return (int) std::lround (t * sampleRate / 1000.0); }
+};
+
+TEST_F (HostPlaying, ANoteStruckOverASoundingOneDoesNotClick)
+{
+    const int retrigger = ms (500);
+    const auto out = play (retrigger + ms (250),
+                           { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
+                             { retrigger, juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100) },
+                             { retrigger, juce::MidiMessage::noteOff (1, 48) } },
+                           [] (int) {});
+
+    const float own = std::max (out.largestStep (retrigger - ms (250), retrigger),
+                                out.largestStep (retrigger + ms (20), retrigger + ms (250)));
+    const float atRetrigger = out.largestStep (retrigger, retrigger + ms (5));
+    ASSERT_GT (own, 0.0f);
+    EXPECT_LE (atRetrigger, 2.0f * own) << "own " << own << ", at the retrigger " << atRetrigger;
+}
+
+TEST_F (HostPlaying, AReleaseShortenedWhileItRunsEndsAtTheNewLength)
+{
+    setText ("amp sustain", "1");
+    setText ("amp release", "2");
+    const int release = ms (500);
+    const auto out = play (release + ms (400),
+                           { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
+                             { release, juce::MidiMessage::noteOff (1, 48) } },
+                           [&] (int start)
+                           {
+                               if (start <= release + ms (12) && release + ms (12) < start + blockSize)
+                                   setText ("amp release", "0.01");
+                           });
+
+    EXPECT_GT (out.peak (release - ms (50), release), 0.1f);
+    EXPECT_LT (out.peak (release + ms (200), release + ms (300)), 1.0e-4f);
 }
 
 // A chunk that is not the plug-in's is refused: the plug-in keeps its
