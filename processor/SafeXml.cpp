@@ -29,7 +29,7 @@ namespace
             bool selfClosing = false;
 
             if (! readStartTag (selfClosing))
-                return Problem::notXml;
+                return refusal();
 
             if (selfClosing)
                 return Problem::none;
@@ -63,12 +63,16 @@ namespace
                     if (! skipPast ("-->"))
                         return Problem::notXml;
                 }
-                else if (startsWith ("<?") || startsWith ("<!") || ! readStartTag (selfClosing))
+                else if (startsWith ("<?") || startsWith ("<!"))
                 {
                     // A processing instruction among an element's content can
                     // send the reader round in circles (it skips one before
                     // text, then backs up to it); a declaration is no element.
                     return Problem::notXml;
+                }
+                else if (! readStartTag (selfClosing))
+                {
+                    return refusal();
                 }
                 else if (! selfClosing && ++depth > maxDepth)
                 {
@@ -82,6 +86,11 @@ namespace
     private:
         const char* p;
         const char* end;
+        int elements = 0;
+        int attributes = 0;
+        bool overBound = false;
+
+        Problem refusal() const noexcept { return overBound ? Problem::tooMany : Problem::notXml; }
 
         static bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -225,7 +234,13 @@ namespace
             if (! skipMisc() || ! readName())
                 return false;
 
-            for (;;)
+            if (++elements > maxElements)
+            {
+                overBound = true;
+                return false;
+            }
+
+            for (int ownAttributes = 0;; ++ownAttributes)
             {
                 if (! skipMisc() || p >= end)
                     return false;
@@ -242,6 +257,12 @@ namespace
                     ++p;
                     selfClosing = false;
                     return true;
+                }
+
+                if (ownAttributes >= maxAttributesPerElement || ++attributes > maxAttributes)
+                {
+                    overBound = true;
+                    return false;
                 }
 
                 if (! readName() || ! skipMisc() || ! at ('='))
@@ -308,6 +329,9 @@ juce::String describe (Problem problem)
         case Problem::tooLarge:   return "The file is larger than " + juce::String (maxPresetFileBytes >> 20)
                                         + " MB; a preset is a few KB.";
         case Problem::tooDeep:    return "Its elements nest deeper than " + juce::String (maxDepth) + " levels.";
+        case Problem::tooMany:    return "It holds more elements or attributes than a preset can ("
+                                        + juce::String (maxElements) + " elements, " + juce::String (maxAttributes)
+                                        + " attributes, " + juce::String (maxAttributesPerElement) + " on one element).";
         case Problem::notXml:     return "It is not an XML document.";
     }
 
