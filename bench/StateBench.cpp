@@ -146,15 +146,28 @@ BENCHMARK (BM_SetState)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 
-// The save after the largest chunks the reader accepts: the attribute and element bounds filled,
-// and the 16 MiB filled with long values.
+// The largest chunks the reader accepts, and the save after them: the bounds on attributes on one
+// element, attributes in all, elements, start-tag bytes (the values) and text filled; and the
+// 16 MiB filled with long values, which the reader refuses now.
+BENCHMARK (BM_SetState)
+    ->Name ("BM_SetState/accepted")
+    ->ArgNames ({ "shape", "n" })
+    ->Args ({ floodOnParam, 62 })
+    ->Args ({ floodOnRoot, 64 })
+    ->Args ({ spreadAttributes, 4094 })
+    ->Args ({ emptyElements, 4094 })
+    ->Args ({ longValues, 262000 })
+    ->Args ({ longText, mib - 64 })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SaveAfter)
     ->Name ("BM_SaveAfter/accepted")
     ->ArgNames ({ "shape", "n" })
-    ->Args ({ floodOnParam, 60 })
-    ->Args ({ floodOnRoot, 60 })
-    ->Args ({ spreadAttributes, 4000 })
-    ->Args ({ emptyElements, 3800 })
+    ->Args ({ floodOnParam, 62 })
+    ->Args ({ floodOnRoot, 64 })
+    ->Args ({ spreadAttributes, 4094 })
+    ->Args ({ emptyElements, 4094 })
+    ->Args ({ longValues, 262000 })
     ->Args ({ longValues, 4 * mib - 1024 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

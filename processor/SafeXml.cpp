@@ -27,6 +27,7 @@ namespace
                 return Problem::notXml;   // no element, or a DOCTYPE
 
             bool selfClosing = false;
+            const auto* documentStart = p;
 
             if (! readStartTag (selfClosing))
                 return refusal();
@@ -38,6 +39,10 @@ namespace
 
             while (p < end)
             {
+                // What lies between the tags: text, CDATA, comments, end tags.
+                if ((std::size_t) (p - documentStart) - tagBytes > maxTextBytes)
+                    return Problem::tooMany;
+
                 if (*p != '<')
                 {
                     if (! (*p == '&' ? readEntity() : (++p, true)))
@@ -88,6 +93,7 @@ namespace
         const char* end;
         int elements = 0;
         int attributes = 0;
+        std::size_t tagBytes = 0;
         bool overBound = false;
 
         Problem refusal() const noexcept { return overBound ? Problem::tooMany : Problem::notXml; }
@@ -229,6 +235,24 @@ namespace
         // From '<' to the end of a start tag or an empty-element tag.
         bool readStartTag (bool& selfClosing) noexcept
         {
+            const auto* start = p;
+
+            if (! readStartTagFrom (selfClosing))
+                return false;
+
+            tagBytes += (std::size_t) (p - start);
+
+            if (tagBytes > maxTagBytes)
+            {
+                overBound = true;
+                return false;
+            }
+
+            return true;
+        }
+
+        bool readStartTagFrom (bool& selfClosing) noexcept
+        {
             ++p;   // '<'
 
             if (! skipMisc() || ! readName())
@@ -329,9 +353,7 @@ juce::String describe (Problem problem)
         case Problem::tooLarge:   return "The file is larger than " + juce::String (maxPresetFileBytes >> 20)
                                         + " MB; a preset is a few KB.";
         case Problem::tooDeep:    return "Its elements nest deeper than " + juce::String (maxDepth) + " levels.";
-        case Problem::tooMany:    return "It holds more elements or attributes than a preset can ("
-                                        + juce::String (maxElements) + " elements, " + juce::String (maxAttributes)
-                                        + " attributes, " + juce::String (maxAttributesPerElement) + " on one element).";
+        case Problem::tooMany:    return "It holds far more elements, attributes or text than a preset.";
         case Problem::notXml:     return "It is not an XML document.";
     }
 

@@ -98,6 +98,17 @@ TEST (SafeXml, ElementsAndAttributesAreBounded)
           Problem::tooMany },
         { "the most elements", elementsWith (safexml::maxElements - 1, 0), Problem::none },
         { "one element more", elementsWith (safexml::maxElements, 0), Problem::tooMany },
+        { "the most start-tag bytes", "<r a=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes - 9) + "\"/>",
+          Problem::none },
+        { "one start-tag byte more", "<r a=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes - 8) + "\"/>",
+          Problem::tooMany },
+        { "start-tag bytes over two elements", "<r a=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes / 2)
+          + "\"><e b=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes / 2) + "\"/></r>", Problem::tooMany },
+        { "the most text", "<r>" + juce::String::repeatedString ("t", (int) safexml::maxTextBytes) + "</r>", Problem::none },
+        { "one byte of text more", "<r>" + juce::String::repeatedString ("t", (int) safexml::maxTextBytes + 1) + "</r>",
+          Problem::tooMany },
+        { "text in CDATA and comments", "<r><![CDATA[" + juce::String::repeatedString ("t", (int) safexml::maxTextBytes / 2)
+          + "]]><!--" + juce::String::repeatedString ("c", (int) safexml::maxTextBytes / 2) + "--></r>", Problem::tooMany },
         { "attributes in a comment", "<r><!--<x" + attrs (10000) + "/>--></r>", Problem::none },
         { "elements in CDATA", "<r><![CDATA[" + juce::String::repeatedString ("<e/>", 10000) + "]]></r>", Problem::none },
         { "a flood after the document element", "<r/><x" + attrs (10000) + "/>", Problem::none },
