@@ -82,33 +82,9 @@ float VorlapsAudioProcessor::currentTempo()
     return tempo;
 }
 
-// JUCE's VST3 wrapper hands the processor a buffer of its own, sized for the block size it was
-// last prepared with, whatever number of samples the host sends: a host that sends a longer block
-// than it announced gets a buffer whose channels hold fewer samples than it claims. Only the
-// prepared length of such a block is written; the events of the whole block still apply (those
-// past it at its end), so the notes stay in step. Any other caller's buffer is its own length.
-int VorlapsAudioProcessor::writableSamples (const juce::AudioBuffer<float>& buffer) const noexcept
-{
-    const int n = buffer.getNumSamples();
-    if (wrapperType == wrapperType_VST3 && getBlockSize() > 0)
-        return std::min (n, getBlockSize());
-    return n;
-}
-
+// A buffer is its own length. (A VST3 host's block longer than it prepared for reaches the
+// processor cut to the prepared length; its events all apply, those past the cut at its end.)
 void VorlapsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const int writable = writableSamples (buffer);
-    if (writable < buffer.getNumSamples())
-    {
-        juce::AudioBuffer<float> held (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), writable);
-        processSamples (held, midi);
-        return;
-    }
-
-    processSamples (buffer, midi);
-}
-
-void VorlapsAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto startTicks = juce::Time::getHighResolutionTicks();

@@ -106,8 +106,6 @@ public:
 private:
     void timerCallback() override { startNewUndoTransaction(); }
 
-    int writableSamples (const juce::AudioBuffer<float>& buffer) const noexcept;
-    void processSamples (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void handleMidiMessage (const juce::uint8* data, int size);
     void handleNoteOn (int note, float velocity);
     void handleNoteOff (int note);

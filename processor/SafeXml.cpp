@@ -27,9 +27,10 @@ namespace
                 return Problem::notXml;   // no element, or a DOCTYPE
 
             bool selfClosing = false;
+            const auto* documentStart = p;
 
             if (! readStartTag (selfClosing))
-                return Problem::notXml;
+                return refusal();
 
             if (selfClosing)
                 return Problem::none;
@@ -38,6 +39,10 @@ namespace
 
             while (p < end)
             {
+                // What lies between the tags: text, CDATA, comments, end tags.
+                if ((std::size_t) (p - documentStart) - tagBytes > maxTextBytes)
+                    return Problem::tooMany;
+
                 if (*p != '<')
                 {
                     if (! (*p == '&' ? readEntity() : (++p, true)))
@@ -63,12 +68,16 @@ namespace
                     if (! skipPast ("-->"))
                         return Problem::notXml;
                 }
-                else if (startsWith ("<?") || startsWith ("<!") || ! readStartTag (selfClosing))
+                else if (startsWith ("<?") || startsWith ("<!"))
                 {
                     // A processing instruction among an element's content can
                     // send the reader round in circles (it skips one before
                     // text, then backs up to it); a declaration is no element.
                     return Problem::notXml;
+                }
+                else if (! readStartTag (selfClosing))
+                {
+                    return refusal();
                 }
                 else if (! selfClosing && ++depth > maxDepth)
                 {
@@ -82,6 +91,12 @@ namespace
     private:
         const char* p;
         const char* end;
+        int elements = 0;
+        int attributes = 0;
+        std::size_t tagBytes = 0;
+        bool overBound = false;
+
+        Problem refusal() const noexcept { return overBound ? Problem::tooMany : Problem::notXml; }
 
         static bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -220,12 +235,36 @@ namespace
         // From '<' to the end of a start tag or an empty-element tag.
         bool readStartTag (bool& selfClosing) noexcept
         {
+            const auto* start = p;
+
+            if (! readStartTagFrom (selfClosing))
+                return false;
+
+            tagBytes += (std::size_t) (p - start);
+
+            if (tagBytes > maxTagBytes)
+            {
+                overBound = true;
+                return false;
+            }
+
+            return true;
+        }
+
+        bool readStartTagFrom (bool& selfClosing) noexcept
+        {
             ++p;   // '<'
 
             if (! skipMisc() || ! readName())
                 return false;
 
-            for (;;)
+            if (++elements > maxElements)
+            {
+                overBound = true;
+                return false;
+            }
+
+            for (int ownAttributes = 0;; ++ownAttributes)
             {
                 if (! skipMisc() || p >= end)
                     return false;
@@ -242,6 +281,12 @@ namespace
                     ++p;
                     selfClosing = false;
                     return true;
+                }
+
+                if (ownAttributes >= maxAttributesPerElement || ++attributes > maxAttributes)
+                {
+                    overBound = true;
+                    return false;
                 }
 
                 if (! readName() || ! skipMisc() || ! at ('='))
@@ -308,6 +353,7 @@ juce::String describe (Problem problem)
         case Problem::tooLarge:   return "The file is larger than " + juce::String (maxPresetFileBytes >> 20)
                                         + " MB; a preset is a few KB.";
         case Problem::tooDeep:    return "Its elements nest deeper than " + juce::String (maxDepth) + " levels.";
+        case Problem::tooMany:    return "It holds far more elements, attributes or text than a preset.";
         case Problem::notXml:     return "It is not an XML document.";
     }
 

@@ -14,11 +14,29 @@
 // text, comments, CDATA, the predefined and numeric entities, processing
 // instructions before the document element). A DOCTYPE is refused too: its
 // entities would let the reader expand markup that the text does not show.
+// So is text with more elements or attributes than the bounds below: the
+// reader keeps every attribute name in JUCE's global string pool, and the
+// value trees made from it look names up one by one, so that a flood of
+// names within the size limit took seconds to read and minutes to save.
+// The bytes of the start tags (names and attributes, which a state keeps
+// and writes back) are bounded too, so that any state read is saved fast,
+// and those between the tags, which the reader reads and a state drops.
 namespace vorlaps::safexml
 {
 
 // A preset is two levels deep; the chunk three.
 constexpr int maxDepth = 64;
+
+// A chunk holds about 220 elements and 440 attributes at most (82 PARAMs
+// with two each, 128 learnt controllers with two each, UISTATE with four),
+// a preset 83 and 165.
+constexpr int maxElements = 4096;
+constexpr int maxAttributes = 4096;
+constexpr int maxAttributesPerElement = 64;
+// A chunk's start tags come to about 6 KB, the rest (line ends and
+// indentation) to about 1 KB.
+constexpr std::size_t maxTagBytes = std::size_t (1) << 20;
+constexpr std::size_t maxTextBytes = std::size_t (1) << 20;
 
 // A preset file is about 3 KB, a state chunk about 6 KB.
 constexpr juce::int64 maxPresetFileBytes = 1 << 20;
@@ -30,6 +48,7 @@ enum class Problem
     unreadable,   // missing, not a file, or could not be read
     tooLarge,
     tooDeep,
+    tooMany,      // elements, attributes, tag or text bytes beyond the bounds above
     notXml
 };
 

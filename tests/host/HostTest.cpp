@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -211,6 +212,40 @@ protected:
         return chunk;
     }
 
+    // The bytes the plug-in's wrapper wrote into the host's chunk: the
+    // plug-in's own chunk followed by the wrapper's trailer.
+    juce::MemoryBlock wrapperChunk()
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock bytes;
+        if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()))
+            ADD_FAILURE() << "the host's chunk holds no readable IComponent part";
+        return bytes;
+    }
+
+    // The plug-in's own chunk around XML text, as the plug-in writes it.
+    static juce::MemoryBlock ownChunkOf (const juce::String& xmlText)
+    {
+        juce::MemoryBlock chunk ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) xmlText.getNumBytesAsUTF8());
+        chunk.append (&length, 4);
+        chunk.append (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        chunk.append ("", 1);
+        return chunk;
+    }
+
+    // Every parameter's text, the wrapper's bypass included.
+    std::string parameterTexts() const
+    {
+        juce::StringArray texts;
+        for (auto* p : plugin->getParameters())
+            texts.add (p->getName (64) + " " + p->getCurrentValueAsText());
+        return texts.joinIntoString (", ").toStdString();
+    }
+
     // Renders blocks with the given MIDI in the first one; returns false as
     // soon as a sample is not finite.
     bool render (int numBlocks, const juce::MidiBuffer& firstBlockMidi, bool& heardSomething)
@@ -379,10 +414,10 @@ TEST_F (HostTest, RendersFiniteAudioAroundANote)
 }
 
 // A host that prepares for one block size and then sends a much longer block (some do after a
-// change of buffer size) gets that block rendered as far as the wrapper's buffer reaches, and the
-// plug-in plays on. JUCE's wrapper hands the plug-in a buffer of the prepared size whatever the
-// host's sample count, so only the prepared part of the long block is looked at.
-TEST_F (HostTest, ABlockLongerThanPreparedIsSurvived)
+// change of buffer size) gets the prepared length rendered and silence after it, and the plug-in
+// plays on with every event of the long block applied. Nothing reads or writes past a buffer: the
+// host test also runs under AddressSanitizer.
+TEST_F (HostTest, ABlockLongerThanPreparedIsRenderedToItsPreparedLengthThenSilence)
 {
     constexpr int prepared = 512;
     constexpr int longBlock = 8192;
@@ -390,20 +425,26 @@ TEST_F (HostTest, ABlockLongerThanPreparedIsSurvived)
     plugin->prepareToPlay (sampleRate, prepared);
 
     juce::AudioBuffer<float> buffer (2, longBlock);
+    // Whether the first `prepared` samples of the block sounded; everything after them must be 0.
     auto play = [&] (int numSamples, const juce::MidiBuffer& midi)
     {
         buffer.setSize (2, numSamples, false, false, true);
-        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, numSamples);
         juce::MidiBuffer events (midi);
         plugin->processBlock (buffer, events);
         bool heard = false;
+        int lastSound = -1;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < std::min (numSamples, prepared); ++i)
+            for (int i = 0; i < numSamples; ++i)
             {
                 const float s = buffer.getSample (ch, i);
                 EXPECT_TRUE (std::isfinite (s)) << "sample " << i << " of channel " << ch;
-                heard = heard || s != 0.0f;
+                if (s != 0.0f)
+                    lastSound = std::max (lastSound, i);
+                heard = heard || (s != 0.0f && i < prepared);
             }
+        EXPECT_LT (lastSound, prepared) << "a block of " << numSamples;
         return heard;
     };
 
@@ -414,7 +455,7 @@ TEST_F (HostTest, ABlockLongerThanPreparedIsSurvived)
     juce::MidiBuffer longMidi;
     longMidi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 100);
     longMidi.addEvent (juce::MidiMessage::noteOff (1, 48), 4000);
-    play (longBlock, longMidi);
+    EXPECT_TRUE (play (longBlock, longMidi));
 
     // Note 55 is still held: the plug-in plays on.
     bool heard = false;
@@ -620,6 +661,114 @@ TEST_F (HostTest, DeeplyNestedChunkIsRefused)
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (after.getData(), (int) after.getSize());
     EXPECT_EQ (fresh->getParameters()[octave->getParameterIndex()]->getCurrentValueAsText(), "+1");
+}
+// The wrapper ends its part of the host's chunk with a trailer: a zero word, its private data (the
+// bypass), that data's size as 64 bits and "JUCEPrivateData". A damaged or forged size must not
+// make the wrapper read outside the chunk: a size that does not fit counts as no trailer, and the
+// bytes go to the plug-in, which applies a valid chunk or refuses anything else.
+TEST_F (HostTest, ATrailerSizeThatDoesNotFitTheChunkIsNoTrailer)
+{
+    bool heard = false;
+    auto* octave = preparedWithOctaveRaised();
+    ASSERT_NE (octave, nullptr);
+    const auto valid = wrapperChunk();   // sets the octave to "+1"
+    const auto validTexts = parameterTexts();
+    octave->setValueNotifyingHost (0.25f);   // "-1"
+    const auto before = parameterTexts();
+
+    constexpr int trailerTail = 8 + 15;   // the size and the identifier
+    ASSERT_GT (valid.getSize(), (size_t) trailerTail + 8);
+    ASSERT_EQ (std::memcmp (static_cast<const char*> (valid.getData()) + valid.getSize() - 15, "JUCEPrivateData", 15), 0);
+    juce::uint64 realSize = 0;
+    std::memcpy (&realSize, static_cast<const char*> (valid.getData()) + valid.getSize() - trailerTail, 8);
+    realSize = juce::ByteOrder::swapIfBigEndian (realSize);
+
+    juce::MemoryBlock garbage;
+    garbage.setSize (64, true);
+    garbage.append (&realSize, 8);   // overwritten below
+    garbage.append ("JUCEPrivateData", 15);
+
+    struct Body
+    {
+        const char* name;
+        const juce::MemoryBlock* bytes;
+        bool isValid;
+    };
+    const Body bodies[] = { { "valid chunk", &valid, true }, { "garbage", &garbage, false } };
+
+    for (const auto& body : bodies)
+    {
+        const auto n = (juce::uint64) body.bytes->getSize();
+        std::vector<juce::uint64> sizes { 0, 1, realSize - 1, realSize, realSize + 1, n - 31, n - 1, n, n + 1,
+                                          juce::uint64 (1) << 31, juce::uint64 (1) << 63, ~juce::uint64 (0) };
+        for (int bit = 0; bit < 64; ++bit)
+            sizes.push_back (realSize ^ (juce::uint64 (1) << bit));
+
+        for (const auto size : sizes)
+        {
+            SCOPED_TRACE (juce::String (body.name) + ", claimed size 0x" + juce::String::toHexString ((juce::int64) size));
+            juce::MemoryBlock bytes (*body.bytes);
+            const auto le = juce::ByteOrder::swapIfBigEndian (size);
+            std::memcpy (static_cast<char*> (bytes.getData()) + bytes.getSize() - trailerTail, &le, 8);
+
+            octave->setValueNotifyingHost (0.25f);
+            const auto chunk = hostChunkAround (bytes);
+            plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+            // A size that fits cuts the chunk somewhere: the plug-in applies what it then gets or
+            // refuses it. One that does not fit leaves the chunk whole.
+            const auto after = parameterTexts();
+            if (! body.isValid)
+                EXPECT_EQ (after, before);
+            else if (size > n - 31)
+                EXPECT_EQ (after, validTexts);
+            else
+                EXPECT_TRUE (after == validTexts || after == before) << after;
+            EXPECT_EQ (plugin->getBypassParameter()->getValue(), 0.0f);
+        }
+    }
+
+    EXPECT_TRUE (render (2, {}, heard));
+}
+
+// A chunk within the size limit that floods the reader with distinct attribute names, on the
+// root, on a PARAM or on an element of another type, is refused whole: nothing changes, and the
+// next save writes none of the names back.
+TEST_F (HostTest, AnAttributeFloodIsRefusedWithNothingChanged)
+{
+    bool heard = false;
+    auto* octave = preparedWithOctaveRaised();
+    ASSERT_NE (octave, nullptr);
+    const auto before = parameterTexts();
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    juce::MemoryOutputStream names;
+    for (int i = 0; i < 100000; ++i)
+        names << " a" << i << "=\"1\"";
+    const auto flood = names.toString();
+    const juce::String octaveDown = "<PARAM id=\"octave\" value=\"0\"";
+
+    const juce::String cases[] = {
+        "<PARAMS" + flood + ">" + octaveDown + "/></PARAMS>",
+        "<PARAMS>" + octaveDown + flood + "/></PARAMS>",
+        "<PARAMS>" + octaveDown + "/><EXTRA" + flood + "/></PARAMS>",
+    };
+    const char* where[] = { "on the root", "on a PARAM", "on a foreign element" };
+
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE (where[c]);
+        const auto chunk = hostChunkAround (ownChunkOf (cases[c]));
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (parameterTexts(), before);
+
+        juce::MemoryBlock next;
+        plugin->getStateInformation (next);
+        EXPECT_LT (next.getSize(), saved.getSize() + 1024);
+    }
+
+    EXPECT_TRUE (render (2, {}, heard));
 }
 } // namespace
 

@@ -68,6 +68,57 @@ TEST (SafeXml, NestingIsCountedAsTheReaderWouldDescend)
         EXPECT_EQ (check (c.text), c.expected) << c.name;
 }
 
+// The reader pools every attribute name and the value trees look names up
+// one by one: a flood of names within the size limit is refused before it.
+TEST (SafeXml, ElementsAndAttributesAreBounded)
+{
+    const auto attrs = [] (int n, const juce::String& prefix = "a")
+    {
+        juce::String text;
+        for (int i = 0; i < n; ++i)
+            text << " " << prefix << i << "=\"1\"";
+        return text;
+    };
+    const auto elementsWith = [&] (int elements, int attributesEach)
+    {
+        juce::String text ("<r>");
+        for (int e = 0; e < elements; ++e)
+            text << "<e" << attrs (attributesEach, "a" + juce::String (e) + "_") << "/>";
+        return text + "</r>";
+    };
+    const int perElement = safexml::maxAttributesPerElement;
+
+    const struct { const char* name; juce::String text; Problem expected; } cases[] {
+        { "the most attributes on one element", "<r" + attrs (perElement) + "/>", Problem::none },
+        { "one more on the root", "<r" + attrs (perElement + 1) + "/>", Problem::tooMany },
+        { "one more on a child", "<r><PARAM" + attrs (perElement + 1) + "/></r>", Problem::tooMany },
+        { "one more on an open child", "<r><x" + attrs (perElement + 1) + "></x></r>", Problem::tooMany },
+        { "the most attributes in all", elementsWith (safexml::maxAttributes / perElement, perElement), Problem::none },
+        { "one more in all", "<r a=\"1\">" + elementsWith (safexml::maxAttributes / perElement, perElement).substring (3),
+          Problem::tooMany },
+        { "the most elements", elementsWith (safexml::maxElements - 1, 0), Problem::none },
+        { "one element more", elementsWith (safexml::maxElements, 0), Problem::tooMany },
+        { "the most start-tag bytes", "<r a=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes - 9) + "\"/>",
+          Problem::none },
+        { "one start-tag byte more", "<r a=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes - 8) + "\"/>",
+          Problem::tooMany },
+        { "start-tag bytes over two elements", "<r a=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes / 2)
+          + "\"><e b=\"" + juce::String::repeatedString ("x", (int) safexml::maxTagBytes / 2) + "\"/></r>", Problem::tooMany },
+        { "the most text", "<r>" + juce::String::repeatedString ("t", (int) safexml::maxTextBytes) + "</r>", Problem::none },
+        { "one byte of text more", "<r>" + juce::String::repeatedString ("t", (int) safexml::maxTextBytes + 1) + "</r>",
+          Problem::tooMany },
+        { "text in CDATA and comments", "<r><![CDATA[" + juce::String::repeatedString ("t", (int) safexml::maxTextBytes / 2)
+          + "]]><!--" + juce::String::repeatedString ("c", (int) safexml::maxTextBytes / 2) + "--></r>", Problem::tooMany },
+        { "attributes in a comment", "<r><!--<x" + attrs (10000) + "/>--></r>", Problem::none },
+        { "elements in CDATA", "<r><![CDATA[" + juce::String::repeatedString ("<e/>", 10000) + "]]></r>", Problem::none },
+        { "a flood after the document element", "<r/><x" + attrs (10000) + "/>", Problem::none },
+        { "a flood that is no XML either", "<r" + attrs (10000) + " ", Problem::tooMany },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (check (c.text), c.expected) << c.name;
+}
+
 TEST (SafeXml, TextEndsAtItsFirstZeroByte)
 {
     const char text[] = "<r/>\0<a><a>";

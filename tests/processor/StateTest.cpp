@@ -487,3 +487,42 @@ TEST_F (State, ForeignElementsReachNoParameterNotEvenForAMoment)
             kept.add (e->getTagName() + "=" + e->getStringAttribute ("value"));
     EXPECT_EQ (kept.joinIntoString (" "), "OTHER=20 param=19");
 }
+
+// The fullest chunk the plug-in writes, every controller learnt, loads
+// again within the reader's bounds on elements and attributes.
+TEST_F (State, TheFullestChunkThePluginWritesLoadsAgain)
+{
+    for (int c = 0; c < 128; ++c)
+        processor.ccToParameter[(size_t) c] = c % 82;
+    processor.setPresetInfo (juce::String::repeatedString ("n", 200), "user:" + juce::String::repeatedString ("/p", 500));
+    const auto chunk = save (processor);
+
+    VorlapsAudioProcessor other;
+    restore (other, chunk);
+    for (int c = 0; c < 128; ++c)
+        EXPECT_EQ (other.ccToParameter[(size_t) c].load(), c % 82) << c;
+    EXPECT_EQ (other.getPresetName(), processor.getPresetName());
+}
+
+// Distinct attribute names by the hundred thousand, on the root, on a PARAM
+// and on a foreign element: refused whole, and the next save holds none.
+TEST_F (State, AttributeFloodsChangeNothing)
+{
+    const Untouched untouched (processor);
+    const auto sizeBefore = save (processor).getSize();
+
+    juce::MemoryOutputStream names;
+    for (int i = 0; i < 100000; ++i)
+        names << " n" << i << "=\"1\"";
+    const auto flood = names.toString();
+    const juce::String drive = "<PARAM id=\"drive\" value=\"20.0\"";
+
+    for (const auto& text : { "<PARAMS" + flood + ">" + drive + "/></PARAMS>",
+                              "<PARAMS>" + drive + flood + "/></PARAMS>",
+                              "<PARAMS>" + drive + "/><EXTRA" + flood + "/></PARAMS>" })
+    {
+        restore (processor, chunkOf (text));
+        EXPECT_TRUE (untouched.check());
+        EXPECT_EQ (save (processor).getSize(), sizeBefore);
+    }
+}
