@@ -16,9 +16,8 @@ namespace
     constexpr float pixelsPerRateRange = 240.0f;
     constexpr float pixelsPerDepthRange = 200.0f;
 
-    // A scroll smaller than this is not shown: a quarter pixel, still below
-    // one device pixel at the largest display scale.
-    constexpr float minimumScrollPixels = 0.25f;
+    // A scroll smaller than this, in pixels of the screen, is not shown.
+    constexpr float minimumScrollDevicePixels = 1.0f;
 
     constexpr float faintDepth = 0.02f;
 
@@ -130,10 +129,13 @@ bool LfoPreviewStrip::pictureChanged() const
         return true;
 
     // The scroll since the last paint, the short way round the wrap, in
-    // pixels of the strip (two cycles span its inner width).
+    // pixels of the screen (two cycles span the strip's inner width, which
+    // the display scale enlarges).
     auto moved = std::abs (now.phase - painted.phase);
     moved = juce::jmin (moved, phaseWrap - moved);
-    return moved * juce::jmax ((float) getWidth() - 16.0f, 0.0f) * 0.5f >= minimumScrollPixels;
+    const auto devicePixelsPerCycle = juce::jmax ((float) getWidth() - 16.0f, 0.0f) * 0.5f
+                                    * juce::Component::getApproximateScaleFactorForComponent (this);
+    return moved * devicePixelsPerCycle >= minimumScrollDevicePixels;
 }
 
 //==============================================================================
