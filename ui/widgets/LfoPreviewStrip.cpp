@@ -108,6 +108,13 @@ juce::Rectangle<int> LfoPreviewStrip::curveBand (const Picture& picture) const
     return { 4, top, juce::jmax (getWidth() - 8, 0), bottom - top };
 }
 
+juce::Rectangle<int> LfoPreviewStrip::clearOfFrame() const
+{
+    // The frame's hairline covers the outermost column on either side, and
+    // its corners (radius 4) the top and bottom five rows near the sides.
+    return getLocalBounds().reduced (2, 5);
+}
+
 float LfoPreviewStrip::amplitudeFactor (float depth)
 {
     // A depth too small to see still shows the shape, dimmed, at a fixed size.
@@ -155,12 +162,21 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     const auto iw = juce::jmax (w - 16.0f, 0.0f);
     const auto ih = juce::jmax (h - 16.0f, 0.0f);
 
-    // Opaque: the corners outside the well are the LFO card's panel.
-    g.fillAll (Palette::panel);
-    g.setColour (Palette::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-    g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+    // Opaque: the corners outside the well are the LFO card's panel. A paint
+    // that lies clear of the well's rounded frame (the curve's band, as a
+    // tick repaints it) has the well's colour alone for its ground.
+    if (clearOfFrame().contains (g.getClipBounds()))
+    {
+        g.fillAll (Palette::well);
+    }
+    else
+    {
+        g.fillAll (Palette::panel);
+        g.setColour (Palette::well);
+        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        g.setColour (Palette::hairline);
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+    }
 
     if (iw <= 0.0f)
         return;

@@ -64,6 +64,9 @@ public:
     // The rows a picture's curve covers, across the strip.
     juce::Rectangle<int> curveBand (const Picture& picture) const;
 
+    // The part of the strip that the well's rounded frame does not touch.
+    juce::Rectangle<int> clearOfFrame() const;
+
     // The curve's height as a part of the full swing, at a depth.
     static float amplitudeFactor (float depth);
     Picture painted;

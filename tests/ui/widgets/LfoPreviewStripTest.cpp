@@ -208,6 +208,53 @@ TEST_F (LfoPreviewStripTest, TicksRepaintOnlyAPictureThatChanged)
     EXPECT_EQ (repaints.count, 0);
 }
 
+// A repaint of the curve's band draws, within the band, exactly what a paint
+// of the whole strip draws there: each shape, deep and faint, at the display
+// scales.
+TEST_F (LfoPreviewStripTest, BandRepaintDrawsWhatAWholePaintDraws)
+{
+    strip.setSize (204, 72);
+
+    for (const auto scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+    {
+        for (int shape = 0; shape < 5; ++shape)
+        {
+            for (const auto depth : { 0.0f, 1.0f })
+            {
+                setReal (processor, "lfo1Shape", (float) shape);
+                setReal (processor, "lfo1Depth", depth);
+                strip.phase = 0.37f;
+
+                const auto paintWithin = [&] (juce::Rectangle<int> clip)
+                {
+                    juce::Image image (juce::Image::ARGB, juce::roundToInt (204 * scale), juce::roundToInt (72 * scale),
+                                       true, juce::SoftwareImageType());
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.reduceClipRegion (clip);
+                    strip.paintEntireComponent (g, true);
+                    return image;
+                };
+
+                const auto band = strip.curveBand (strip.currentPicture());
+                ASSERT_TRUE (strip.clearOfFrame().contains (band)) << band.toString();
+
+                const auto whole = paintWithin (strip.getLocalBounds());
+                const auto banded = paintWithin (band);
+                const auto deviceBand = band.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+                int differing = 0;
+
+                for (int y = deviceBand.getY() + 1; y < deviceBand.getBottom() - 1; ++y)
+                    for (int x = deviceBand.getX() + 1; x < deviceBand.getRight() - 1; ++x)
+                        if (whole.getPixelAt (x, y) != banded.getPixelAt (x, y))
+                            ++differing;
+
+                EXPECT_EQ (differing, 0) << "scale " << scale << ", shape " << shape << ", depth " << depth;
+            }
+        }
+    }
+}
+
 // The pixel a scroll has to reach is one of the screen: on a display scale
 // of 1.5 two thirds of a pixel of the strip.
 TEST_F (LfoPreviewStripTest, ScrollIsMeasuredInPixelsOfTheScreen)
