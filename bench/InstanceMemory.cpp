@@ -7,7 +7,11 @@
 // instances share (the plug-in's code, its typefaces, JUCE's own set-up), so
 // the cost of an added instance is the growth from the first on.
 //
-// Usage: VorlapsInstanceMemory path/to/Vorlaps.vst3 [instances, default 6] [--editor]
+// Usage: VorlapsInstanceMemory path/to/Vorlaps.vst3 [instances, default 6] [--editor | --window | --animated-window]
+// --window gives each instance, for reference, an empty window of the
+// editor's base size in place of its editor; --animated-window one in which a
+// band of 196 x 14 is repainted 30 times a second (a floor for an editor
+// whose display moves: JUCE keeps a window's repaint image while it repaints).
 // Run it under a virtual display with a fresh HOME: bench/instance-memory.sh does.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,6 +45,54 @@ double residentMegabytes()
     return 0.0;
 }
 
+constexpr int baseWidth = 1100, baseHeight = 680;
+
+enum class Mode { noEditor, editor, emptyWindow, animatedWindow };
+
+const char* describe (Mode mode)
+{
+    switch (mode)
+    {
+        case Mode::editor:         return "editor open";
+        case Mode::emptyWindow:    return "empty window";
+        case Mode::animatedWindow: return "window with a moving band";
+        case Mode::noEditor:       break;
+    }
+
+    return "no editor";
+}
+
+// An empty component of the editor's base size; animated, it repaints a band
+// of it 30 times a second.
+class Placeholder : public juce::Component,
+                    private juce::Timer
+{
+public:
+    explicit Placeholder (bool animated)
+    {
+        setSize (baseWidth, baseHeight);
+
+        if (animated)
+            startTimer (33);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (juce::Colour::greyLevel ((float) (frame % 16) / 16.0f));
+        g.fillRect (band.withWidth (1 + (frame * 12) % band.getWidth()));
+    }
+
+private:
+    void timerCallback() override
+    {
+        ++frame;
+        repaint (band);
+    }
+
+    juce::Rectangle<int> band { 874, 174, 196, 14 };
+    int frame = 0;
+};
+
 class EditorWindow : public juce::DocumentWindow
 {
 public:
@@ -58,6 +110,7 @@ struct Instance
 {
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<Placeholder> placeholder;
     std::unique_ptr<EditorWindow> window;
 
     ~Instance()
@@ -77,8 +130,8 @@ struct Instance
 class Run
 {
 public:
-    Run (juce::AudioPluginFormatManager& f, const juce::PluginDescription& d, int n, bool e)
-        : formats (f), description (d), count (n), withEditor (e) {}
+    Run (juce::AudioPluginFormatManager& f, const juce::PluginDescription& d, int n, Mode m)
+        : formats (f), description (d), count (n), mode (m) {}
 
     void start() { addNext(); }
 
@@ -108,7 +161,13 @@ private:
         instance->plugin->enableAllBuses();
         instance->plugin->prepareToPlay (sampleRate, blockSize);
 
-        if (withEditor)
+        if (mode == Mode::emptyWindow || mode == Mode::animatedWindow)
+        {
+            instance->placeholder = std::make_unique<Placeholder> (mode == Mode::animatedWindow);
+            instance->window = std::make_unique<EditorWindow> (*instance->placeholder, (int) instances.size());
+        }
+
+        if (mode == Mode::editor)
         {
             instance->editor.reset (instance->plugin->createEditorIfNeeded());
 
@@ -140,7 +199,7 @@ private:
             return;
 
         const auto added = (resident.back() - resident.front()) / (double) (resident.size() - 1);
-        std::printf ("each added instance, %s: %.2f MB\n", withEditor ? "editor open" : "no editor", added);
+        std::printf ("each added instance, %s: %.2f MB\n", describe (mode), added);
     }
 
     void fail()
@@ -152,7 +211,7 @@ private:
     juce::AudioPluginFormatManager& formats;
     const juce::PluginDescription& description;
     int count;
-    bool withEditor;
+    Mode mode;
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<double> resident;
 };
@@ -175,20 +234,24 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [instances] [--editor]\n";
+        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [instances] [--editor | --window | --animated-window]\n";
         return 2;
     }
 
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     int count = 6;
-    bool withEditor = false;
+    auto mode = Mode::noEditor;
 
     for (int i = 2; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
 
         if (arg == "--editor")
-            withEditor = true;
+            mode = Mode::editor;
+        else if (arg == "--window")
+            mode = Mode::emptyWindow;
+        else if (arg == "--animated-window")
+            mode = Mode::animatedWindow;
         else if (arg.getIntValue() > 1)
             count = arg.getIntValue();
     }
@@ -211,7 +274,7 @@ int main (int argc, char** argv)
     int result = 0;
 
     {
-        Run run (formats, *found[0], count, withEditor);
+        Run run (formats, *found[0], count, mode);
         run.start();
         juce::MessageManager::getInstance()->runDispatchLoop();
         result = run.result;
