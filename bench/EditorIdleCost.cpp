@@ -3,9 +3,12 @@
 // real time from an audio thread (no notes: nothing playing); opens the
 // editor in a window on the display; and reports the CPU time the whole
 // process used over a stretch of wall time, at each display scale (the host
-// sizes the editor to that scale's size).
+// sizes the editor to that scale's size), beside the same host showing an
+// empty window of that size.
 //
-// Usage: VorlapsEditorIdleCost path/to/Vorlaps.vst3 [seconds per scale, default 10] [--no-audio]
+// Usage: VorlapsEditorIdleCost path/to/Vorlaps.vst3 [seconds per scale, default 10] [--no-audio] [--animated-window]
+// (--animated-window: at each scale also the empty window with a small band
+// repainted 30 times a second, as a floor for an editor that animates)
 // Run it under a virtual display with a fresh HOME: bench/editor-idle-cost.sh does.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -60,28 +63,48 @@ public:
     }
 };
 
+// A floor for an editor that animates: the host's empty window with only a
+// band of the size of the plug-in's LFO preview curve (196 x 14 base points,
+// where that preview lies) repainted 30 times a second, as a moving display
+// at the least repaints it.
+class AnimatedBand : public juce::Component,
+                     private juce::Timer
+{
+public:
+    AnimatedBand() { setInterceptsMouseClicks (false, false); startTimer (33); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (juce::Colour::greyLevel ((float) (frame % 16) / 16.0f));
+        g.fillRect (getLocalBounds().withWidth (1 + (frame * 12) % getWidth()));
+    }
+
+private:
+    void timerCallback() override
+    {
+        ++frame;
+        repaint();
+    }
+
+    int frame = 0;
+};
+
 class Measurement
 {
 public:
-    Measurement (juce::AudioProcessor& p, double s) : plugin (p), seconds (s) {}
+    Measurement (juce::AudioProcessor& p, double s, bool a) : plugin (p), seconds (s), withAnimatedWindow (a) {}
 
-    ~Measurement()
-    {
-        window.reset();
+    ~Measurement() { closeEditor(); }
 
-        if (editor != nullptr)
-            plugin.editorBeingDeleted (editor.get());
-    }
-
-    // First the process with the editor closed, for reference: without a
-    // window, then with the host's own window showing (empty, at the editor's
-    // base size), which is what the host itself costs once it shows a window;
-    // then the editor open at each scale.
+    // First the process with the editor closed, for reference; then, at each
+    // scale, the host's own window empty at that scale's size (what the host
+    // itself costs once it shows a window of that size) and the editor open
+    // in it. What the editor adds at a scale is the difference of the two.
     void start()
     {
         after (1.0, [this]
         {
-            measure ("editor closed", [this] { showHostWindow(); });
+            measure ("editor closed", [this] (double) { nextScale(); });
         });
     }
 
@@ -91,8 +114,9 @@ private:
         juce::Timer::callAfterDelay (juce::roundToInt (delaySeconds * 1000.0), std::move (step));
     }
 
-    // CPU time over `seconds` of wall time, printed; then the next step.
-    void measure (juce::String what, std::function<void()> then)
+    // CPU time over `seconds` of wall time, printed; then the next step,
+    // given the figure.
+    void measure (juce::String what, std::function<void (double)> then)
     {
         const auto cpuBefore = processCpuSeconds();
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
@@ -100,41 +124,11 @@ private:
         after (seconds, [=]
         {
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-            const auto cpu = processCpuSeconds() - cpuBefore;
-            std::printf ("%-30s %5.1f %% of one core\n", (what + ":").toRawUTF8(), 100.0 * cpu / wall);
+            const auto percent = 100.0 * (processCpuSeconds() - cpuBefore) / wall;
+            std::printf ("%-48s %5.2f %% of one core\n", (what + ":").toRawUTF8(), percent);
             std::fflush (stdout);
-            then();
+            then (percent);
         });
-    }
-
-    void showHostWindow()
-    {
-        placeholder.setSize (scales[1].width, scales[1].height);
-        window = std::make_unique<EditorWindow> (placeholder);
-
-        after (2.0, [this]
-        {
-            measure ("editor closed, host window", [this]
-            {
-                window.reset();
-                openEditor();
-            });
-        });
-    }
-
-    void openEditor()
-    {
-        editor.reset (plugin.createEditorIfNeeded());
-
-        if (editor == nullptr)
-        {
-            std::fprintf (stderr, "the plug-in made no editor\n");
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-            return;
-        }
-
-        window = std::make_unique<EditorWindow> (*editor);
-        nextScale();
     }
 
     void nextScale()
@@ -146,21 +140,104 @@ private:
         }
 
         const auto& scale = scales[index++];
-        editor->setSize (scale.width, scale.height);
+        const auto name = juce::String::formatted ("scale %.2f (%d x %d)", scale.factor, scale.width, scale.height);
 
-        // Settle (layout, first paints), then measure.
-        after (2.0, [this, &scale]
+        // The empty window first, then the editor in a window of its own;
+        // each settles (layout, first paints) before it is measured.
+        placeholder.setSize (scale.width, scale.height);
+        window = std::make_unique<EditorWindow> (placeholder);
+
+        after (2.0, [this, &scale, name]
         {
-            const auto what = juce::String::formatted ("scale %.2f (%d x %d)", scale.factor, editor->getWidth(), editor->getHeight());
-            measure (what, [this] { nextScale(); });
+            measure (name + ", empty window", [this, &scale, name] (double empty)
+            {
+                window.reset();
+
+                if (withAnimatedWindow)
+                {
+                    measureAnimatedWindow (scale, name, [this, &scale, name, empty] { measureEditor (scale, name, empty); });
+                    return;
+                }
+
+                measureEditor (scale, name, empty);
+            });
         });
+    }
+
+    // The empty window with the animated band, for reference.
+    void measureAnimatedWindow (const Scale& scale, juce::String name, std::function<void()> then)
+    {
+        const auto factor = (float) scale.factor;
+        band.setBounds (juce::Rectangle<float> (874.0f, 174.0f, 196.0f, 14.0f).transformedBy (juce::AffineTransform::scale (factor))
+                            .getSmallestIntegerContainer());
+        placeholder.addAndMakeVisible (band);
+        window = std::make_unique<EditorWindow> (placeholder);
+
+        after (2.0, [this, name, then]
+        {
+            measure (name + ", window with a moving band", [this, then] (double)
+            {
+                window.reset();
+                placeholder.removeChildComponent (&band);
+                then();
+            });
+        });
+    }
+
+    void measureEditor (const Scale& scale, juce::String name, double empty)
+    {
+        if (! openEditor (scale))
+            return;
+
+        after (2.0, [this, name, empty]
+        {
+            const auto what = juce::String::formatted ("%s, editor (%d x %d)", name.toRawUTF8(),
+                                                       editor->getWidth(), editor->getHeight());
+            measure (what, [this, name, empty] (double open)
+            {
+                std::printf ("%-48s %5.2f points\n", (name + ", editor adds:").toRawUTF8(), open - empty);
+                std::fflush (stdout);
+                closeEditor();
+                nextScale();
+            });
+        });
+    }
+
+    bool openEditor (const Scale& scale)
+    {
+        editor.reset (plugin.createEditorIfNeeded());
+
+        if (editor == nullptr)
+        {
+            std::fprintf (stderr, "the plug-in made no editor\n");
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return false;
+        }
+
+        // Sized once it shows, as a host does: the plug-in's view takes the
+        // size once it is attached to the window.
+        window = std::make_unique<EditorWindow> (*editor);
+        editor->setSize (scale.width, scale.height);
+        return true;
+    }
+
+    void closeEditor()
+    {
+        window.reset();
+
+        if (editor != nullptr)
+            plugin.editorBeingDeleted (editor.get());
+
+        editor.reset();
     }
 
     juce::AudioProcessor& plugin;
     double seconds;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
+    bool withAnimatedWindow;
     juce::Component placeholder;
+    AnimatedBand band;
     size_t index = 0;
 };
 
@@ -222,13 +299,14 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [seconds] [--no-audio]\n";
+        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [seconds] [--no-audio] [--animated-window]\n";
         return 2;
     }
 
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     double seconds = 10.0;
     bool withAudio = true;
+    bool withAnimatedWindow = false;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -236,6 +314,8 @@ int main (int argc, char** argv)
 
         if (arg == "--no-audio")
             withAudio = false;
+        else if (arg == "--animated-window")
+            withAnimatedWindow = true;
         else if (arg.getDoubleValue() > 0.0)
             seconds = arg.getDoubleValue();
     }
@@ -276,7 +356,7 @@ int main (int argc, char** argv)
         std::printf ("idle cost over %.0f s each, %s\n", seconds,
                      withAudio ? "silent blocks of 512 at 48 kHz playing" : "no audio");
 
-        Measurement measurement (*plugin, seconds);
+        Measurement measurement (*plugin, seconds, withAnimatedWindow);
         measurement.start();
         juce::MessageManager::getInstance()->runDispatchLoop();
     }

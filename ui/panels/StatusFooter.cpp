@@ -4,6 +4,7 @@
 #include "ui/look/TextStyles.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace vorlaps::ui
 {
@@ -69,18 +70,27 @@ void StatusFooter::setCpuPercent (float newPercent)
         return;
 
     // The load moves a little at every block; the footer is drawn again only
-    // when what it shows changes: the tenth of a percent, or the colour.
-    const auto textBefore = cpuText();
+    // when what it shows changes: the tenth of a percent, or the colour. The
+    // figures are compared in place, so that an unchanged text costs no
+    // allocation.
+    const auto figuresBefore = cpuFigures (cpuPercent);
     const auto highBefore = cpuPercent >= highCpuPercent;
     cpuPercent = newPercent;
 
-    if (cpuText() != textBefore || (cpuPercent >= highCpuPercent) != highBefore)
+    if (cpuFigures (cpuPercent) != figuresBefore || (cpuPercent >= highCpuPercent) != highBefore)
         repaint();
+}
+
+StatusFooter::CpuFigures StatusFooter::cpuFigures (float percent)
+{
+    CpuFigures figures {};
+    std::snprintf (figures.data(), figures.size(), "%.1f", (double) percent);
+    return figures;
 }
 
 juce::String StatusFooter::cpuText() const
 {
-    return juce::String::formatted ("CPU %.1f %%", (double) cpuPercent);
+    return "CPU " + juce::String (cpuFigures (cpuPercent).data()) + " %";
 }
 
 juce::StringArray StatusFooter::rightPieces() const

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace vorlaps::ui
 {
 
@@ -37,6 +39,10 @@ public:
     // The five pieces of the right-hand group, in drawing order.
     juce::StringArray rightPieces() const;
     juce::String cpuText() const;
+
+    // The load's figures as the text shows them ("%.1f"), in place.
+    using CpuFigures = std::array<char, 48>;
+    static CpuFigures cpuFigures (float percent);
 
     // Left edge of the right-hand group for a footer of the given width.
     int rightGroupX (int width) const;

@@ -16,9 +16,8 @@ namespace
     constexpr float pixelsPerRateRange = 240.0f;
     constexpr float pixelsPerDepthRange = 200.0f;
 
-    // A scroll smaller than this is not shown: a quarter pixel, still below
-    // one device pixel at the largest display scale.
-    constexpr float minimumScrollPixels = 0.25f;
+    // A scroll smaller than this, in pixels of the screen, is not shown.
+    constexpr float minimumScrollDevicePixels = 1.0f;
 
     constexpr float faintDepth = 0.02f;
 
@@ -109,6 +108,13 @@ juce::Rectangle<int> LfoPreviewStrip::curveBand (const Picture& picture) const
     return { 4, top, juce::jmax (getWidth() - 8, 0), bottom - top };
 }
 
+juce::Rectangle<int> LfoPreviewStrip::clearOfFrame() const
+{
+    // The frame's hairline covers the outermost column on either side, and
+    // its corners (radius 4) the top and bottom five rows near the sides.
+    return getLocalBounds().reduced (2, 5);
+}
+
 float LfoPreviewStrip::amplitudeFactor (float depth)
 {
     // A depth too small to see still shows the shape, dimmed, at a fixed size.
@@ -130,10 +136,13 @@ bool LfoPreviewStrip::pictureChanged() const
         return true;
 
     // The scroll since the last paint, the short way round the wrap, in
-    // pixels of the strip (two cycles span its inner width).
+    // pixels of the screen (two cycles span the strip's inner width, which
+    // the display scale enlarges).
     auto moved = std::abs (now.phase - painted.phase);
     moved = juce::jmin (moved, phaseWrap - moved);
-    return moved * juce::jmax ((float) getWidth() - 16.0f, 0.0f) * 0.5f >= minimumScrollPixels;
+    const auto devicePixelsPerCycle = juce::jmax ((float) getWidth() - 16.0f, 0.0f) * 0.5f
+                                    * juce::Component::getApproximateScaleFactorForComponent (this);
+    return moved * devicePixelsPerCycle >= minimumScrollDevicePixels;
 }
 
 //==============================================================================
@@ -153,12 +162,21 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     const auto iw = juce::jmax (w - 16.0f, 0.0f);
     const auto ih = juce::jmax (h - 16.0f, 0.0f);
 
-    // Opaque: the corners outside the well are the LFO card's panel.
-    g.fillAll (Palette::panel);
-    g.setColour (Palette::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-    g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+    // Opaque: the corners outside the well are the LFO card's panel. A paint
+    // that lies clear of the well's rounded frame (the curve's band, as a
+    // tick repaints it) has the well's colour alone for its ground.
+    if (clearOfFrame().contains (g.getClipBounds()))
+    {
+        g.fillAll (Palette::well);
+    }
+    else
+    {
+        g.fillAll (Palette::panel);
+        g.setColour (Palette::well);
+        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        g.setColour (Palette::hairline);
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+    }
 
     if (iw <= 0.0f)
         return;

@@ -12,7 +12,8 @@ namespace vorlaps::ui::widgets
 // depth, scrolling at its rate (or at the synced rate, taken from the "sync
 // bpm" parameter), in the LFO's source colour. Dragging right raises the rate
 // (240 pixels span its range), dragging up raises the depth (200 pixels).
-// Polls its parameters on a 33 ms timer and repaints when the picture moved.
+// Polls its parameters on a 33 ms timer and repaints when the picture moved
+// by a pixel of the screen or more, or changed its shape or depth.
 class LfoPreviewStrip : public juce::Component,
                         public juce::Timer
 {
@@ -62,6 +63,9 @@ public:
 
     // The rows a picture's curve covers, across the strip.
     juce::Rectangle<int> curveBand (const Picture& picture) const;
+
+    // The part of the strip that the well's rounded frame does not touch.
+    juce::Rectangle<int> clearOfFrame() const;
 
     // The curve's height as a part of the full swing, at a depth.
     static float amplitudeFactor (float depth);

@@ -151,7 +151,7 @@ TEST_F (LfoPreviewStripTest, PhaseStaysBelowSixteen)
 }
 
 // A tick repaints only a picture that moved or changed since it was last
-// painted: a scroll of a quarter pixel or more, a new shape or depth.
+// painted: a scroll of a pixel or more, a new shape or depth.
 TEST_F (LfoPreviewStripTest, TicksRepaintOnlyAPictureThatChanged)
 {
     strip.setSize (220, 72);   // two cycles over 204 pixels: 102 per cycle
@@ -169,13 +169,16 @@ TEST_F (LfoPreviewStripTest, TicksRepaintOnlyAPictureThatChanged)
     EXPECT_TRUE (repaints.areas.back().contains (juce::Rectangle<int> (8, 36 - 6, 204, 12))) << repaints.areas.back().toString();
     EXPECT_LE (repaints.areas.back().getHeight(), 16);
 
-    // At the slowest rate (0.05 Hz) a tick scrolls 0.17 pixel: the second tick repaints.
+    // At the slowest rate (0.05 Hz) a tick scrolls 0.17 pixel: the sixth
+    // tick, the first past a whole pixel, repaints.
     setReal (processor, "lfo1Rate", 0.05f);
     paintAndReset();
-    strip.timerCallback();
-    EXPECT_EQ (repaints.count, 0);
-    strip.timerCallback();
-    EXPECT_EQ (repaints.count, 1);
+
+    for (int tick = 1; tick <= 6; ++tick)
+    {
+        strip.timerCallback();
+        EXPECT_EQ (repaints.count, tick < 6 ? 0 : 1) << "tick " << tick;
+    }
 
     // Standing still, nothing repaints until the depth or the shape changes.
     strip.phase = 3.0f;
@@ -203,6 +206,82 @@ TEST_F (LfoPreviewStripTest, TicksRepaintOnlyAPictureThatChanged)
     strip.phase = 0.0f;
     strip.timerCallback();   // from 0.0005 cycle before the wrap to 0.0017 after it: 0.22 pixel
     EXPECT_EQ (repaints.count, 0);
+}
+
+// A repaint of the curve's band draws, within the band, exactly what a paint
+// of the whole strip draws there: each shape, deep and faint, at the display
+// scales.
+TEST_F (LfoPreviewStripTest, BandRepaintDrawsWhatAWholePaintDraws)
+{
+    strip.setSize (204, 72);
+
+    for (const auto scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+    {
+        for (int shape = 0; shape < 5; ++shape)
+        {
+            for (const auto depth : { 0.0f, 1.0f })
+            {
+                setReal (processor, "lfo1Shape", (float) shape);
+                setReal (processor, "lfo1Depth", depth);
+                strip.phase = 0.37f;
+
+                const auto paintWithin = [&] (juce::Rectangle<int> clip)
+                {
+                    juce::Image image (juce::Image::ARGB, juce::roundToInt (204 * scale), juce::roundToInt (72 * scale),
+                                       true, juce::SoftwareImageType());
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.reduceClipRegion (clip);
+                    strip.paintEntireComponent (g, true);
+                    return image;
+                };
+
+                const auto band = strip.curveBand (strip.currentPicture());
+                ASSERT_TRUE (strip.clearOfFrame().contains (band)) << band.toString();
+
+                const auto whole = paintWithin (strip.getLocalBounds());
+                const auto banded = paintWithin (band);
+                const auto deviceBand = band.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+                int differing = 0;
+
+                for (int y = deviceBand.getY() + 1; y < deviceBand.getBottom() - 1; ++y)
+                    for (int x = deviceBand.getX() + 1; x < deviceBand.getRight() - 1; ++x)
+                        if (whole.getPixelAt (x, y) != banded.getPixelAt (x, y))
+                            ++differing;
+
+                EXPECT_EQ (differing, 0) << "scale " << scale << ", shape " << shape << ", depth " << depth;
+            }
+        }
+    }
+}
+
+// The pixel a scroll has to reach is one of the screen: on a display scale
+// of 1.5 two thirds of a pixel of the strip.
+TEST_F (LfoPreviewStripTest, ScrollIsMeasuredInPixelsOfTheScreen)
+{
+    juce::Component parent;
+    parent.addAndMakeVisible (strip);
+    strip.setBounds (0, 0, 220, 72);   // 102 pixels of the strip per cycle
+    setReal (processor, "lfo1Depth", 0.5f);
+
+    const struct { float scale, stripPixels; bool repaints; } cases[] {
+        { 1.0f, 0.9f, false }, { 1.0f, 1.05f, true },
+        { 1.5f, 0.6f, false }, { 1.5f, 0.7f, true },
+        { 0.75f, 1.2f, false }, { 0.75f, 1.4f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        parent.setTransform (juce::AffineTransform::scale (c.scale));
+        strip.phase = 2.0f;
+        render (strip);
+        auto& repaints = RepaintCounter::attachTo (strip);
+        strip.phase = 2.0f + c.stripPixels / 102.0f;
+        setReal (processor, "lfo1Rate", 0.05f);
+        strip.phase -= 0.05f / 30.0f;   // the tick adds it back
+        strip.timerCallback();
+        EXPECT_EQ (repaints.count, c.repaints ? 1 : 0) << c.scale << " " << c.stripPixels;
+    }
 }
 
 //==============================================================================
