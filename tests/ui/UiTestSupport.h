@@ -73,6 +73,16 @@ inline void pumpMessages (int rounds = 5)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
+// Runs the message loop for at least the given time, so that timers due
+// within it have had their turn.
+inline void pumpFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
 // Runs the message loop until the condition holds or two seconds have passed.
 template <typename Condition>
 bool pumpUntil (Condition condition)
