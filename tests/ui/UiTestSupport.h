@@ -83,11 +83,13 @@ inline void pumpFor (int milliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
-// Runs the message loop until the condition holds or two seconds have passed.
+// Runs the message loop until the condition holds or ten seconds have passed:
+// what the window system or another thread does may come late on a busy
+// machine, and a condition that holds ends the wait at once.
 template <typename Condition>
 bool pumpUntil (Condition condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
 
     while (! condition() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
