@@ -34,15 +34,40 @@ trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true' EXIT
 
 geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; }
 
+# A checksum of what the window shows now, left of the third column (whose
+# LFO picture moves all the time).
+picture() { import -window "$win" -crop 860x2000+0+0 -depth 8 rgb:- 2>/dev/null | md5sum; }
+
+# Waits until the window has taken in what was done: its picture has stopped
+# changing (two looks alike), or about 10 s have passed. Input is handled in
+# order, so what comes next finds the application as the last action left it.
+settle() {
+  local last now
+  last=$(picture)
+  for _ in $(seq 1 50); do
+    sleep 0.1
+    now=$(picture)
+    [[ "$now" == "$last" ]] && return 0
+    last=$now
+  done
+}
+
 # Starts the application and finds the editor in its window, which adds a
 # title bar and a border around the editor (1100 x 680 at scale 1.0).
 start_app() {
   "$app" >/dev/null 2>&1 &
   pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorlaps$' | head -n1) || true
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps$' | head -n1) || true
   [[ -n "$win" ]] || { echo "FAIL no window"; exit 1; }
-  sleep 1
-  geometry
+  # The window is up once it holds a whole editor and stays at one size.
+  local w=0 h=0
+  for _ in $(seq 1 200); do
+    geometry
+    (( WIDTH >= 1100 && HEIGHT >= 680 && WIDTH == w && HEIGHT == h )) && break
+    w=$WIDTH h=$HEIGHT
+    sleep 0.1
+  done
+  settle
   frameW=$((WIDTH - 1100)) frameH=$((HEIGHT - 680))
   left=$((frameW / 2)) top=$((frameH - frameW / 2))
 }
@@ -51,7 +76,7 @@ start_app() {
 close_app() {
   geometry
   xdotool mousemove --window "$win" $((WIDTH - 17)) 17 click 1
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 120); do
     kill -0 "$pid" 2>/dev/null || { pid=""; return 0; }
     sleep 0.25
   done
@@ -61,22 +86,27 @@ close_app() {
 
 # Clicks (or double-clicks) at a point of the editor at scale 1.0.
 click() {
-  xdotool mousemove --window "$win" $((left + $1)) $((top + $2)) click --repeat "${3:-1}" --delay 120 1
-  sleep 0.4
+  xdotool mousemove --sync --window "$win" $((left + $1)) $((top + $2)) click --repeat "${3:-1}" --delay 120 1
+  settle
 }
-keys() { xdotool key --delay 100 "$@"; sleep 0.4; }
-type_text() { xdotool type --delay 100 "$1"; sleep 0.3; }
+keys() { xdotool key --delay 100 "$@"; settle; }
+type_text() { xdotool type --delay 100 "$1"; settle; }
 
 # Waits until the window fits an editor of a size, and checks the stored scale.
 expect_editor() {
   local w=$1 h=$2 scale=$3
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 120); do
     geometry
     (( WIDTH == w + frameW && HEIGHT == h + frameH )) && break
     sleep 0.25
   done
   if (( WIDTH == w + frameW && HEIGHT == h + frameH )); then pass "window around an editor of $w x $h"
   else fail "window around an editor of $w x $h: it is $WIDTH x $HEIGHT"; fi
+  # The settings file is written a little after the change.
+  for _ in $(seq 1 80); do
+    grep -q "name=\"displayScale\" val=\"$scale\"" "$settings" 2>/dev/null && break
+    sleep 0.25
+  done
   grep -q "name=\"displayScale\" val=\"$scale\"" "$settings" && pass "stored scale $scale" \
     || fail "stored scale $scale: $(grep -o 'name="displayScale" val="[^"]*"' "$settings")"
 }

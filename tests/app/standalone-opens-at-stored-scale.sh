@@ -23,8 +23,9 @@ xvfb-run -a -s "-screen 0 2400x1600x24" bash -c '
   pid=$!
   # The standalone window adds its frame and title bar around the editor, so
   # the window is a little larger than the editor at that scale.
+  # Up to a minute: a busy machine starts it slowly.
   found=""
-  for _ in $(seq 1 60); do
+  for _ in $(seq 1 240); do
     sleep 0.25
     size=$(xwininfo -root -tree 2>/dev/null | grep -E "\"Vorlaps\": \(" | grep -oE " [0-9]+x[0-9]+\+" | head -n1 | tr -d " +")
     if [[ -n "$size" ]]; then

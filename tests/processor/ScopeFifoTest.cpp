@@ -132,13 +132,17 @@ TEST (ScopeFifo, BlocksLongerThanTheRingKeepTheirNewestSamples)
     }
 }
 
+// Under contention the writer may move the read index past a reader in the
+// middle of its copy, so samples may arrive out of order or twice: what is
+// checked is that every read stays within its bounds and delivers samples
+// that were written, whole, and that the indices never leave the ring.
 TEST (ScopeFifo, AWriterAndAReaderThreadNeverLeaveTheRing)
 {
     ScopeFifo fifo;
     fifo.reset();
     std::atomic<bool> done { false };
     long readTotal = 0;
-    bool ordered = true;
+    int readsOutOfBounds = 0, samplesNeverWritten = 0;
 
     std::thread reader ([&] {
         float dest[ScopeFifo::maxRead];
@@ -146,29 +150,34 @@ TEST (ScopeFifo, AWriterAndAReaderThreadNeverLeaveTheRing)
         {
             const int n = fifo.read (dest);
             if (n < 0 || n > ScopeFifo::maxRead)
-                ordered = false;
-            // Every sample delivered is one that was written, whole.
+            {
+                ++readsOutOfBounds;
+                continue;
+            }
             for (int i = 0; i < n; ++i)
                 if (dest[i] < 0.0f || dest[i] - std::floor (dest[i]) > 0.0f)
-                    ordered = false;
+                    ++samplesNeverWritten;
             readTotal += n;
         }
     });
 
     std::vector<float> block (700);
     float counter = 0.0f;
-    for (int b = 0; b < 20000; ++b)
+    bool indicesInTheRing = true;
+    for (int b = 0; b < 20000 && indicesInTheRing; ++b)
     {
         for (auto& s : block)
             s = counter++;
         fifo.write (block.data(), nullptr, (int) block.size());
         const int r = fifo.readIndex.load(), w = fifo.writeIndex.load();
-        ASSERT_TRUE (r >= 0 && r < fifo.capacity && w >= 0 && w < fifo.capacity);
+        indicesInTheRing = r >= 0 && r < fifo.capacity && w >= 0 && w < fifo.capacity;
     }
     done = true;
     reader.join();
 
-    EXPECT_TRUE (ordered);
+    EXPECT_TRUE (indicesInTheRing);
+    EXPECT_EQ (readsOutOfBounds, 0);
+    EXPECT_EQ (samplesNeverWritten, 0);
     EXPECT_GT (readTotal, 0);
 }
 

@@ -139,8 +139,7 @@ TEST_F (EditorFocusTest, ClosingAViewOrAFieldHandsTheKeysToTheEditor)
 
         c.close();
         ASSERT_TRUE (pumpUntil ([&] { return editor->getCurrentView() == synthView && strip.getRenameEditor() == nullptr; }));
-        pumpMessages (2);
-        EXPECT_TRUE (editorHasTheKeys()) << "focused: "
+        EXPECT_TRUE (pumpUntil ([&] { return editorHasTheKeys(); })) << "focused: "
             << (juce::Component::getCurrentlyFocusedComponent() != nullptr
                     ? juce::Component::getCurrentlyFocusedComponent()->getTitle() : juce::String ("none"));
 

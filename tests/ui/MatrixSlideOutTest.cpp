@@ -310,8 +310,8 @@ TEST_F (MatrixSlideOutTest, SourceButtonShowsTheMenuAndADismissWritesNothing)
     juce::Component host;
     host.setSize (1068, 320);
     host.addAndMakeVisible (*panel);
-    host.addToDesktop (0);
-    host.setVisible (true);
+    // A focused window, as the editor's: an open menu stays open only while one is.
+    putOnDesktop (host);
 
     recorder.clear();
     row (1).sourceButton.triggerClick();

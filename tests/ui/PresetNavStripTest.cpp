@@ -218,8 +218,8 @@ TEST_F (PresetNavStripTest, RightPressOnTheNameOpensTheMenuAndDismissingItCallsN
     juce::Component window;
     window.setSize (400, 60);
     window.addAndMakeVisible (strip);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    // A focused window, as the editor's: an open menu stays open only while one is.
+    putOnDesktop (window);
 
     press ({ 100.0f, 27.0f }, rightButton);
     EXPECT_TRUE (pumpUntil ([] { return openMenus() == 1; }));

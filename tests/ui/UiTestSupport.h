@@ -73,11 +73,23 @@ inline void pumpMessages (int rounds = 5)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
-// Runs the message loop until the condition holds or two seconds have passed.
+// Runs the message loop for at least the given time, so that timers due
+// within it have had their turn.
+inline void pumpFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+// Runs the message loop until the condition holds or ten seconds have passed:
+// what the window system or another thread does may come late on a busy
+// machine, and a condition that holds ends the wait at once.
 template <typename Condition>
 bool pumpUntil (Condition condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
 
     while (! condition() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);

@@ -28,11 +28,17 @@ namespace
             page.addAndMakeVisible (chip);
             knob.setModulationSources ({ "Velocity", "LFO 1" }, [] (int) { return true; });
             chip.tree = &processor.apvts;
+
+            // As in the editor, the menus belong to a focused window of this
+            // process: without one, a menu closes itself at its first check
+            // of where the focus is.
+            putOnDesktop (page);
         }
 
         void TearDown() override
         {
             closeMenus();
+            page.removeFromDesktop();
             page.setLookAndFeel (nullptr);
         }
 
@@ -65,7 +71,8 @@ TEST_F (PopupMenuLook, KnobAndSourceChipMenusUseTheEditorsLook)
     {
         SCOPED_TRACE (m.what);
         m.open();
-        pumpMessages (2);
+        // Long enough for the menu's own timer to look at the focus a few times.
+        pumpFor (200);
 
         auto* shown = openMenuLook();
         ASSERT_NE (shown, nullptr);

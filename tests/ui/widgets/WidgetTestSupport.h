@@ -289,17 +289,82 @@ inline void tolerateX11Errors()
     (void) installed;
 }
 
+// Makes the display send a window an event (a change of a property of its
+// own), through a connection of the test's own. JUCE reads its connection
+// when data arrives on it: events that its connection took in while waiting
+// for an answer (as when asking which window has the focus) are handled only
+// when more comes from the display. This brings more.
+inline void nudgeFromTheDisplay (juce::ComponentPeer& peer)
+{
+    struct Xlib
+    {
+        void* (*openDisplay) (const char*) = nullptr;
+        int (*closeDisplay) (void*) = nullptr;
+        unsigned long (*internAtom) (void*, const char*, int) = nullptr;
+        int (*changeProperty) (void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int) = nullptr;
+        int (*sync) (void*, int) = nullptr;
+    };
+
+    static const Xlib x = []
+    {
+        Xlib found;
+
+        if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY))
+        {
+            found.openDisplay = reinterpret_cast<decltype (found.openDisplay)> (dlsym (library, "XOpenDisplay"));
+            found.closeDisplay = reinterpret_cast<decltype (found.closeDisplay)> (dlsym (library, "XCloseDisplay"));
+            found.internAtom = reinterpret_cast<decltype (found.internAtom)> (dlsym (library, "XInternAtom"));
+            found.changeProperty = reinterpret_cast<decltype (found.changeProperty)> (dlsym (library, "XChangeProperty"));
+            found.sync = reinterpret_cast<decltype (found.sync)> (dlsym (library, "XSync"));
+        }
+
+        return found;
+    }();
+
+    if (x.openDisplay == nullptr || x.closeDisplay == nullptr || x.internAtom == nullptr
+        || x.changeProperty == nullptr || x.sync == nullptr)
+        return;
+
+    auto* display = x.openDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    constexpr unsigned long stringType = 31;   // XA_STRING
+    constexpr int replace = 0;                 // PropModeReplace
+    const unsigned char value = 0;
+    x.changeProperty (display, (unsigned long) (juce::pointer_sized_uint) peer.getNativeHandle(),
+                      x.internAtom (display, "VORLAPS_TEST_NUDGE", 0), stringType, 8, replace, &value, 1);
+    x.sync (display, 0);
+    x.closeDisplay (display);
+}
+
 // Puts a top-level component on the display as a window of its own. The
 // display hands the window its focus a little later; once it has, that news
 // is let through, so that it cannot move the keys in the middle of a test.
 inline void putOnDesktop (juce::Component& component)
 {
     tolerateX11Errors();
+    juce::Component::unfocusAllComponents();
     component.addToDesktop (0);
     component.setVisible (true);
 
     if (auto* peer = component.getPeer())
+    {
         pumpUntil ([peer] { if (! peer->isFocused()) peer->grabFocus(); return peer->isFocused(); });
+
+        // The display's news of the focus waits in JUCE's connection; once
+        // JUCE reads it, it gives the keys to the window, or to its first
+        // control that takes them. Until it has, it could take them from
+        // whatever holds them then.
+        nudgeFromTheDisplay (*peer);
+        const auto traverser = component.createKeyboardFocusTraverser();
+        const bool takesKeys = component.getWantsKeyboardFocus()
+                            || (traverser != nullptr && traverser->getDefaultComponent (&component) != nullptr);
+
+        if (takesKeys)
+            pumpUntil ([&component] { return component.hasKeyboardFocus (true); });
+    }
 
     pumpMessages (10);
 }
