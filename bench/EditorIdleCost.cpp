@@ -14,7 +14,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#include "X11Errors.h"
+
 #include <sys/resource.h>
 
 #include <atomic>
@@ -278,20 +279,6 @@ private:
     std::atomic<bool> running { true };
     std::thread thread;
 };
-
-// A process that is no JUCE application meets Xlib's default error handler,
-// which ends it on the first error; on a bare X server (no window manager)
-// JUCE's window set-up causes one. Errors are let pass, as JUCE does for its
-// own applications.
-void tolerateX11Errors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
 
 } // namespace
 

@@ -17,7 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#include "X11Errors.h"
 
 #include <cstdio>
 #include <fstream>
@@ -215,18 +215,6 @@ private:
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<double> resident;
 };
-
-// As in EditorIdleCost.cpp: Xlib's default error handler would end the
-// process on the first error a bare X server reports.
-void tolerateX11Errors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
 
 } // namespace
 

@@ -54,6 +54,34 @@ namespace
         pumpMessages (2);
     }
 
+    // As in the standalone program: the editor inside a window that holds the
+    // keys, for as long as this lives; the editor is its own window again after.
+    struct EditorInsideAWindow
+    {
+        explicit EditorInsideAWindow (juce::Component& e) : editor (e)
+        {
+            editor.removeFromDesktop();
+            window.setBounds (editor.getBounds());
+            window.addAndMakeVisible (editor);
+            putOnDesktopWithTheKeys (window);
+        }
+
+        ~EditorInsideAWindow()
+        {
+            window.removeFromDesktop();
+            window.removeChildComponent (&editor);
+            editor.addToDesktop (0);
+        }
+
+        struct Window : juce::Component
+        {
+            Window() { setWantsKeyboardFocus (true); }
+        };
+
+        juce::Component& editor;
+        Window window;
+    };
+
     class EditorFocusTest : public ::testing::Test
     {
     protected:
@@ -188,17 +216,8 @@ TEST_F (EditorFocusTest, ClickingElsewhereCommitsATypedValue)
 
 TEST_F (EditorFocusTest, AClickOnThePageTakesTheKeysFromTheWindowAroundTheEditor)
 {
-    // As in the standalone program: the editor inside a window that holds the keys.
-    editor->removeFromDesktop();
-
-    struct Window : juce::Component
-    {
-        Window() { setWantsKeyboardFocus (true); }
-    } window;
-
-    window.setBounds (editor->getBounds());
-    window.addAndMakeVisible (*editor);
-    putOnDesktopWithTheKeys (window);
+    EditorInsideAWindow inside (*editor);
+    auto& window = inside.window;
 
     clickThrough (window, *editor->canvas, { 292, 300 });
 
@@ -206,24 +225,12 @@ TEST_F (EditorFocusTest, AClickOnThePageTakesTheKeysFromTheWindowAroundTheEditor
     EXPECT_TRUE (window.getPeer()->handleKeyPress (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
     EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.25f);
 
-    window.removeFromDesktop();
-    window.removeChildComponent (editor.get());
-    editor->addToDesktop (0);
 }
 
 TEST_F (EditorFocusTest, TheKeysComeBackAfterAKnobsMenu)
 {
-    // As in the standalone program: the editor inside a window that holds the keys.
-    editor->removeFromDesktop();
-
-    struct Window : juce::Component
-    {
-        Window() { setWantsKeyboardFocus (true); }
-    } window;
-
-    window.setBounds (editor->getBounds());
-    window.addAndMakeVisible (*editor);
-    putOnDesktopWithTheKeys (window);
+    EditorInsideAWindow inside (*editor);
+    auto& window = inside.window;
     auto* peer = window.getPeer();
 
     setSlot (processor, 1, 5, 4, 0.5f);   // LFO 1 on the first oscillator's DCW
@@ -274,7 +281,4 @@ TEST_F (EditorFocusTest, TheKeysComeBackAfterAKnobsMenu)
         EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.0f);
     }
 
-    window.removeFromDesktop();
-    window.removeChildComponent (editor.get());
-    editor->addToDesktop (0);
 }
