@@ -168,11 +168,11 @@ Header::OctaveListener::~OctaveListener()
 
 void Header::OctaveListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = safeHeader]
-                                     {
-                                         if (safe != nullptr)
-                                             safe->refreshOctaveLabel();
-                                     });
+    pending.post ([safe = safeHeader]
+    {
+        if (safe != nullptr)
+            safe->refreshOctaveLabel();
+    });
 }
 
 //==============================================================================

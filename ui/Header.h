@@ -3,6 +3,7 @@
 #include "ui/panels/PresetNavStrip.h"
 #include "ui/panels/TabButton.h"
 #include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/PostOnce.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,6 +69,7 @@ public:
     private:
         // Made here, on the message thread; only copied by whichever thread calls.
         juce::Component::SafePointer<Header> safeHeader;
+        widgets::PostOnce pending;
         juce::AudioProcessorValueTreeState& tree;
     };
 

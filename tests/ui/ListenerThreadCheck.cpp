@@ -63,20 +63,34 @@ TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponent
 
         const auto component = c.make (processor);
 
-        // Room in the message queue first, so that its growth is not counted.
-        for (int i = 0; i < 256; ++i)
-            juce::MessageManager::callAsync ([] {});
-
-        long first = -1, second = -1;
-        std::thread host ([&]
+        // Room in the message queue, so that its growth is not counted.
+        auto makeRoom = []
         {
-            first = allocationsForChange (*parameter, 0.25f);
-            second = allocationsForChange (*parameter, 0.75f);
-        });
-        host.join();
+            for (int i = 0; i < 256; ++i)
+                juce::MessageManager::callAsync ([] {});
+        };
+
+        // A change on the host's thread, its message delivered, then another.
+        auto changeOnAnotherThread = [&] (float normalised)
+        {
+            long allocations = -1;
+            std::thread host ([&] { allocations = allocationsForChange (*parameter, normalised); });
+            host.join();
+            return allocations;
+        };
+
+        makeRoom();
+        const auto first = changeOnAnotherThread (0.25f);
+        vorlaps::ui::test::pumpMessages();
+        makeRoom();
+        const auto second = changeOnAnotherThread (0.75f);
 
         EXPECT_GT (second, 0) << "the change posts a message";
         EXPECT_EQ (first, second) << "the first change made something more on the calling thread";
+
+        // While that message waits, further changes post nothing: the message
+        // reads the newest value when it runs.
+        EXPECT_EQ (changeOnAnotherThread (0.5f), 0) << "a change posted while a message waits";
 
         vorlaps::ui::test::pumpMessages();
     }

@@ -41,7 +41,7 @@ FilterResponseStrip::ParamListener::ParamListener (FilterResponseStrip& s)
 
 void FilterResponseStrip::ParamListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = safeStrip]
+    pending.post ([safe = safeStrip]
     {
         if (auto* s = safe.getComponent())
             s->refresh();

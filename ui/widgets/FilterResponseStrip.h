@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/widgets/DragGesture.h"
+#include "ui/widgets/PostOnce.h"
 
 #include <array>
 #include <memory>
@@ -33,6 +34,7 @@ public:
 
     private:
         juce::Component::SafePointer<FilterResponseStrip> safeStrip;   // made on the message thread
+        PostOnce pending;
     };
 
     enum Param { cutoff, reso, envAmount, model, attack, decay, sustain, release, numParams };

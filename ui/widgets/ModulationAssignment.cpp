@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/PostOnce.h"
 
 #include <cmath>
 #include <memory>
@@ -254,7 +255,7 @@ namespace
     private:
         void parameterValueChanged (int, float) override
         {
-            juce::MessageManager::callAsync ([safe = safeKnob, &t = tree, d = destination]
+            pending.post ([safe = safeKnob, &t = tree, d = destination]
             {
                 if (auto* knob = safe.getComponent())
                 {
@@ -268,6 +269,7 @@ namespace
 
         // Made here, on the message thread; only copied by whichever thread calls.
         juce::Component::SafePointer<widgets::KnobWidget> safeKnob;
+        widgets::PostOnce pending;
         juce::AudioProcessorValueTreeState& tree;
         const int destination;
         std::vector<juce::AudioProcessorParameter*> parameters;

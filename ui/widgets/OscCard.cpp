@@ -189,7 +189,7 @@ void WaveCell::paintButton (juce::Graphics& g, bool highlighted, bool down)
 //==============================================================================
 void OscCard::WaveListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = safeCard]
+    pending.post ([safe = safeCard]
     {
         if (auto* c = safe.getComponent())
             c->refreshWaveCells();

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/widgets/EnvelopeRow.h"
+#include "ui/widgets/PostOnce.h"
 
 #include <array>
 #include <memory>
@@ -54,6 +55,7 @@ public:
     private:
         // Made here, on the message thread; only copied by whichever thread calls.
         juce::Component::SafePointer<OscCard> safeCard;
+        PostOnce pending;
     };
 
     static constexpr int numWaveCells = 8;

@@ -313,7 +313,7 @@ std::optional<double> readTypedValue (const juce::String& typed, const juce::Str
 //==============================================================================
 void ValueChip::ParamListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = safeChip]
+    pending.post ([safe = safeChip]
     {
         if (safe != nullptr)
             safe->valueChanged();

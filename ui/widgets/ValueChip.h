@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/widgets/DragGesture.h"
+#include "ui/widgets/PostOnce.h"
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ public:
     private:
         // Made here, on the message thread; only copied by whichever thread calls.
         juce::Component::SafePointer<ValueChip> safeChip;
+        PostOnce pending;
     };
 
     ValueChip();

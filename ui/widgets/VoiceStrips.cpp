@@ -83,7 +83,7 @@ void NoiseStrip::refreshRouting()
 
 void NoiseStrip::RoutingListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = safeStrip]
+    pending.post ([safe = safeStrip]
     {
         if (auto* s = safe.getComponent())
             s->refreshRouting();
@@ -259,7 +259,7 @@ DetuneBar::~DetuneBar()
 
 void DetuneBar::ParamListener::parameterChanged (const juce::String&, float)
 {
-    juce::MessageManager::callAsync ([safe = safeBar]
+    pending.post ([safe = safeBar]
     {
         if (auto* b = safe.getComponent())
             b->repaint();

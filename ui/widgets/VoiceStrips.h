@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/widgets/DragGesture.h"
+#include "ui/widgets/PostOnce.h"
 
 #include <memory>
 
@@ -49,6 +50,7 @@ public:
     private:
         // Made here, on the message thread; only copied by whichever thread calls.
         juce::Component::SafePointer<NoiseStrip> safeStrip;
+        PostOnce pending;
     };
 
     explicit NoiseStrip (juce::AudioProcessorValueTreeState& tree);
@@ -107,6 +109,7 @@ public:
     private:
         // Made here, on the message thread; only copied by whichever thread calls.
         juce::Component::SafePointer<DetuneBar> safeBar;
+        PostOnce pending;
     };
 
     explicit DetuneBar (juce::AudioProcessorValueTreeState& tree);
