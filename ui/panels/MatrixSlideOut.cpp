@@ -44,7 +44,7 @@ MatrixSlideOut::ParamListener::~ParamListener()
 
 void MatrixSlideOut::ParamListener::parameterValueChanged (int, float)
 {
-    juce::MessageManager::callAsync (function);
+    pending.post ([f = function] { f(); });
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "ui/widgets/PostOnce.h"
 #include "ui/widgets/RoutingRow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,7 +25,7 @@ public:
     static constexpr int numSlots = 4;
 
     // Posts a function to the message thread whenever its parameter changes,
-    // from whatever thread changed it.
+    // from whatever thread changed it, with one message waiting at a time.
     class ParamListener : public juce::AudioProcessorParameter::Listener
     {
     public:
@@ -37,6 +38,7 @@ public:
     private:
         juce::AudioProcessorParameter& parameter;
         std::function<void()> function;
+        PostOnce pending;
 
         JUCE_DECLARE_NON_COPYABLE (ParamListener)
     };
