@@ -4,9 +4,8 @@
 // thread the views are switched and presets loaded through the editor (the
 // browser's rows and the header's arrows), and the scope reads what the audio
 // thread writes. Built under ThreadSanitizer into the thread-test binary
-// (build-tsan); run by hand under a virtual display (xvfb-run -a setarch -R
-// VorlapsThreadTests --gtest_filter='EditorThreads.*'): any data race fails
-// it. Painting under ThreadSanitizer is too slow yet for every test run.
+// (build-tsan) and run by ctest under a virtual display with halt_on_error:
+// any data race fails it.
 
 #include "widgets/WidgetTestSupport.h"
 
@@ -41,16 +40,50 @@ TEST (EditorThreads, TheOpenEditorWorksWhileTheHostAndTheAudioThreadDo)
     std::atomic<bool> stop { false };
     std::atomic<int> saves { 0 }, blocks { 0 };
 
+    // The message thread's turns: one per view switch or preset load below.
+    // JUCE's Linux message loop runs posted messages until its queue is empty,
+    // and a parameter listener posts again as soon as its message has run.
+    // Under ThreadSanitizer the message thread is far slower than the others,
+    // which would re-post faster than it empties the queue and hold it in one
+    // turn for good. So the host and the automation each work in a burst per
+    // turn, and the queue gets empty in between.
+    std::atomic<int> turn { 0 };
+
+    struct BurstPerTurn
+    {
+        const std::atomic<int>& turn;
+        const int length;
+        int seenTurn = -1, taken = 0;
+
+        bool take()
+        {
+            if (const auto t = turn.load(); t != seenTurn)
+            {
+                seenTurn = t;
+                taken = 0;
+            }
+
+            return taken++ < length;
+        }
+    };
+
     // The host: saves, and restores what it saved.
     std::thread host ([&]
     {
-        for (int i = 0; ! stop.load(); ++i)
+        BurstPerTurn burst { turn, 8 };
+
+        while (! stop.load())
         {
+            if (! burst.take())
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                continue;
+            }
+
             juce::MemoryBlock saved;
             processor.getStateInformation (saved);
-            ++saves;
 
-            if (i % 2 == 0)
+            if (++saves % 2 == 1)
                 processor.setStateInformation (saved.getData(), (int) saved.getSize());
 
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -68,13 +101,18 @@ TEST (EditorThreads, TheOpenEditorWorksWhileTheHostAndTheAudioThreadDo)
                                                      processor.apvts.getParameter ("osc1DcwDepth"),
                                                      processor.apvts.getParameter ("outputGain") };
 
+        BurstPerTurn automation { turn, 32 };
+
         for (int i = 0; ! stop.load(); ++i)
         {
-            for (size_t k = 0; k < std::size (automated); ++k)
+            if (automation.take())
             {
-                const auto value = 0.5f + 0.4f * std::sin (0.01f * (float) i + (float) k);
-                automated[k]->setValue (value);
-                automated[k]->sendValueChangedMessageToListeners (value);
+                for (size_t k = 0; k < std::size (automated); ++k)
+                {
+                    const auto value = 0.5f + 0.4f * std::sin (0.01f * (float) i + (float) k);
+                    automated[k]->setValue (value);
+                    automated[k]->sendValueChangedMessageToListeners (value);
+                }
             }
 
             midi.clear();
@@ -118,6 +156,10 @@ TEST (EditorThreads, TheOpenEditorWorksWhileTheHostAndTheAudioThreadDo)
             default: editor->selectPresetByIndex (1 + i % 5); break;
         }
 
+        // The host and the automation start their bursts once the editor has
+        // done its part: a state the host saved before a preset load and
+        // restored after it would undo the load.
+        ++turn;
         pumpFor (20);
         scopeShowedLiveSamples |= ! scope.showingComputed;
         presetsSeen.addIfNotAlreadyThere (processor.getPresetName());
