@@ -157,7 +157,12 @@ void Header::ABChip::paintHalf (juce::Graphics& g, juce::Rectangle<float> half, 
 
 //==============================================================================
 Header::OctaveListener::OctaveListener (Header& h, juce::AudioProcessorValueTreeState& t)
-    : safeHeader (&h), tree (t)
+    : pending ([safe = juce::Component::SafePointer<Header> (&h)]
+               {
+                   if (safe != nullptr)
+                       safe->refreshOctaveLabel();
+               }),
+      tree (t)
 {
 }
 
@@ -168,11 +173,7 @@ Header::OctaveListener::~OctaveListener()
 
 void Header::OctaveListener::parameterChanged (const juce::String&, float)
 {
-    pending.post ([safe = safeHeader]
-    {
-        if (safe != nullptr)
-            safe->refreshOctaveLabel();
-    });
+    pending.post();
 }
 
 //==============================================================================

@@ -67,9 +67,7 @@ public:
         void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     private:
-        // Made here, on the message thread; only copied by whichever thread calls.
-        juce::Component::SafePointer<Header> safeHeader;
-        widgets::PostOnce pending;
+        widgets::PostOnce pending;   // made here, on the message thread
         juce::AudioProcessorValueTreeState& tree;
     };
 

@@ -1,15 +1,17 @@
 // The parameter listeners of the widgets run on whichever thread changes the
-// parameter. All they may do there is post a message: what they post carries
-// a weak reference made beforehand, on the message thread. A component's weak
-// reference is made lazily, with an allocation and no lock, so a listener
-// that made it on the calling thread would allocate there the first time and
-// race with the message thread making the same reference.
+// parameter, the host's audio thread among them. All they may do there is
+// post a message, made beforehand on the message thread: nothing of theirs
+// allocates on the calling thread, neither the first change, nor a change
+// while their message waits, nor a change after it was delivered.
 
 #include "UiTestSupport.h"
 
 #include "processor/PluginProcessor.h"
 #include "support/AllocCounter.h"
 #include "ui/Header.h"
+#include "ui/panels/MatrixSlideOut.h"
+#include "ui/widgets/DriveThumbnail.h"
+#include "ui/widgets/FilterResponseStrip.h"
 #include "ui/widgets/OscCard.h"
 #include "ui/widgets/ValueChip.h"
 #include "ui/widgets/VoiceStrips.h"
@@ -41,7 +43,7 @@ long allocationsForChange (juce::RangedAudioParameter& parameter, float normalis
 }
 } // namespace
 
-TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponentThere)
+TEST (ListenerThreads, AChangeFromAnotherThreadAllocatesNothingThere)
 {
     const Case cases[] {
         { "Header", "octave", [] (VorlapsAudioProcessor& p) { return std::make_unique<Header> (p.apvts); } },
@@ -51,6 +53,13 @@ TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponent
         { "OscCard's knobs on the matrix", "mod2Amount", [] (VorlapsAudioProcessor& p) { return std::make_unique<OscCard> (p, 1); } },
         { "ValueChip", "filterCutoff",
           [] (VorlapsAudioProcessor& p) { return std::make_unique<ValueChip> (p.apvts, "filterCutoff", "CUT"); } },
+        { "FilterResponseStrip", "filterEnvAmount",
+          [] (VorlapsAudioProcessor& p) { return std::make_unique<FilterResponseStrip> (p.apvts); } },
+        { "DriveThumbnail", "driveMode", [] (VorlapsAudioProcessor& p) { return std::make_unique<DriveThumbnail> (p.apvts); } },
+        { "MatrixSlideOut's source", "mod1Source", [] (VorlapsAudioProcessor& p) { return std::make_unique<MatrixSlideOut> (p); } },
+        { "MatrixSlideOut's destination", "mod3Dest", [] (VorlapsAudioProcessor& p) { return std::make_unique<MatrixSlideOut> (p); } },
+        { "MatrixSlideOut's amount", "mod4Amount", [] (VorlapsAudioProcessor& p) { return std::make_unique<MatrixSlideOut> (p); } },
+        { "MatrixSlideOut's curve", "matrix2Curve", [] (VorlapsAudioProcessor& p) { return std::make_unique<MatrixSlideOut> (p); } },
     };
 
     for (const auto& c : cases)
@@ -63,16 +72,19 @@ TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponent
 
         const auto component = c.make (processor);
 
-        // Room in the message queue, so that its growth is not counted.
+        // Room in the message queue, so that the growth of JUCE's own array is
+        // not counted.
         auto makeRoom = []
         {
             for (int i = 0; i < 256; ++i)
                 juce::MessageManager::callAsync ([] {});
         };
 
-        // A change on the host's thread, its message delivered, then another.
-        auto changeOnAnotherThread = [&] (float normalised)
+        // Each change takes the parameter to the far end of its range, so that
+        // every one of them is a change of value, choices included.
+        auto changeOnAnotherThread = [&]
         {
+            const auto normalised = parameter->getValue() < 0.5f ? 1.0f : 0.0f;
             long allocations = -1;
             std::thread host ([&] { allocations = allocationsForChange (*parameter, normalised); });
             host.join();
@@ -80,17 +92,12 @@ TEST (ListenerThreads, TheFirstChangeFromAnotherThreadMakesNothingOfTheComponent
         };
 
         makeRoom();
-        const auto first = changeOnAnotherThread (0.25f);
+        EXPECT_EQ (changeOnAnotherThread(), 0) << "the first change";
+        EXPECT_EQ (changeOnAnotherThread(), 0) << "a change while the message waits";
+
         vorlaps::ui::test::pumpMessages();
         makeRoom();
-        const auto second = changeOnAnotherThread (0.75f);
-
-        EXPECT_GT (second, 0) << "the change posts a message";
-        EXPECT_EQ (first, second) << "the first change made something more on the calling thread";
-
-        // While that message waits, further changes post nothing: the message
-        // reads the newest value when it runs.
-        EXPECT_EQ (changeOnAnotherThread (0.5f), 0) << "a change posted while a message waits";
+        EXPECT_EQ (changeOnAnotherThread(), 0) << "a change after the message was delivered";
 
         vorlaps::ui::test::pumpMessages();
     }

@@ -32,7 +32,7 @@ namespace
 
 //==============================================================================
 MatrixSlideOut::ParamListener::ParamListener (juce::AudioProcessorParameter& p, std::function<void()> f)
-    : parameter (p), function (std::move (f))
+    : parameter (p), pending (std::move (f))
 {
     parameter.addListener (this);
 }
@@ -44,7 +44,7 @@ MatrixSlideOut::ParamListener::~ParamListener()
 
 void MatrixSlideOut::ParamListener::parameterValueChanged (int, float)
 {
-    pending.post ([f = function] { f(); });
+    pending.post();
 }
 
 //==============================================================================

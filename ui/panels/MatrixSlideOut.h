@@ -37,8 +37,7 @@ public:
 
     private:
         juce::AudioProcessorParameter& parameter;
-        std::function<void()> function;
-        PostOnce pending;
+        PostOnce pending;   // made here, on the message thread
 
         JUCE_DECLARE_NON_COPYABLE (ParamListener)
     };

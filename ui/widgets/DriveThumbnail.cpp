@@ -57,31 +57,17 @@ namespace
 
 //==============================================================================
 DriveThumbnail::ParamListener::ParamListener (DriveThumbnail& t)
-    : thumbnail (&t), safeThumbnail (&t)
+    : pending ([safe = juce::Component::SafePointer<DriveThumbnail> (&t)]
+               {
+                   if (auto* shown = safe.getComponent())
+                       shown->repaint();
+               })
 {
 }
 
 void DriveThumbnail::ParamListener::parameterChanged (const juce::String&, float)
 {
-    // One queued repaint serves every change that comes before it runs.
-    if (repaintQueued.exchange (true))
-        return;
-
-    auto safe = safeThumbnail;
-
-    const auto posted = juce::MessageManager::callAsync ([safe]
-    {
-        if (auto* t = safe.getComponent())
-        {
-            if (t->listener != nullptr)
-                t->listener->repaintQueued = false;
-
-            t->repaint();
-        }
-    });
-
-    if (! posted)
-        repaintQueued = false;
+    pending.post();
 }
 
 //==============================================================================

@@ -4,8 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/widgets/DragGesture.h"
+#include "ui/widgets/PostOnce.h"
 
-#include <atomic>
 #include <memory>
 
 namespace vorlaps::ui::widgets
@@ -28,10 +28,7 @@ public:
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        DriveThumbnail* thumbnail;
-        // Made here, on the message thread; copied from whichever thread calls.
-        juce::Component::SafePointer<DriveThumbnail> safeThumbnail;
-        std::atomic<bool> repaintQueued { false };
+        PostOnce pending;   // made here, on the message thread
     };
 
     explicit DriveThumbnail (juce::AudioProcessorValueTreeState& tree);

@@ -35,17 +35,18 @@ const std::array<const char*, FilterResponseStrip::numParams> FilterResponseStri
 
 //==============================================================================
 FilterResponseStrip::ParamListener::ParamListener (FilterResponseStrip& s)
-    : strip (&s), safeStrip (&s)
+    : strip (&s),
+      pending ([safe = juce::Component::SafePointer<FilterResponseStrip> (&s)]
+               {
+                   if (auto* shown = safe.getComponent())
+                       shown->refresh();
+               })
 {
 }
 
 void FilterResponseStrip::ParamListener::parameterChanged (const juce::String&, float)
 {
-    pending.post ([safe = safeStrip]
-    {
-        if (auto* s = safe.getComponent())
-            s->refresh();
-    });
+    pending.post();
 }
 
 //==============================================================================

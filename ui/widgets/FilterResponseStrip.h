@@ -33,8 +33,7 @@ public:
         FilterResponseStrip* strip;
 
     private:
-        juce::Component::SafePointer<FilterResponseStrip> safeStrip;   // made on the message thread
-        PostOnce pending;
+        PostOnce pending;   // made here, on the message thread
     };
 
     enum Param { cutoff, reso, envAmount, model, attack, decay, sustain, release, numParams };

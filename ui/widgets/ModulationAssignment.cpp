@@ -235,11 +235,18 @@ namespace
     {
     public:
         SlotFollower (widgets::KnobWidget& knob, juce::AudioProcessorValueTreeState& t, int d)
-            : safeKnob (&knob), tree (t), destination (d)
+            : pending ([safe = juce::Component::SafePointer<widgets::KnobWidget> (&knob), &t, d]
+                       {
+                           if (auto* k = safe.getComponent())
+                           {
+                               k->setModulated (findSlotForDestination (t, d) > 0);
+                               k->repaint();   // the amount arc
+                           }
+                       })
         {
             for (int slot = 1; slot <= numSlots; ++slot)
                 for (const auto& id : { slotSourceId (slot), slotDestId (slot), slotAmountId (slot) })
-                    if (auto* parameter = tree.getParameter (id))
+                    if (auto* parameter = t.getParameter (id))
                         parameters.push_back (parameter);
 
             for (auto* parameter : parameters)
@@ -255,23 +262,12 @@ namespace
     private:
         void parameterValueChanged (int, float) override
         {
-            pending.post ([safe = safeKnob, &t = tree, d = destination]
-            {
-                if (auto* knob = safe.getComponent())
-                {
-                    knob->setModulated (findSlotForDestination (t, d) > 0);
-                    knob->repaint();   // the amount arc
-                }
-            });
+            pending.post();
         }
 
         void parameterGestureChanged (int, bool) override {}
 
-        // Made here, on the message thread; only copied by whichever thread calls.
-        juce::Component::SafePointer<widgets::KnobWidget> safeKnob;
-        widgets::PostOnce pending;
-        juce::AudioProcessorValueTreeState& tree;
-        const int destination;
+        widgets::PostOnce pending;   // made here, on the message thread
         std::vector<juce::AudioProcessorParameter*> parameters;
     };
 } // namespace

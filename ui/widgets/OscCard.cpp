@@ -187,13 +187,18 @@ void WaveCell::paintButton (juce::Graphics& g, bool highlighted, bool down)
 }
 
 //==============================================================================
+OscCard::WaveListener::WaveListener (OscCard& c)
+    : pending ([safe = juce::Component::SafePointer<OscCard> (&c)]
+               {
+                   if (auto* card = safe.getComponent())
+                       card->refreshWaveCells();
+               })
+{
+}
+
 void OscCard::WaveListener::parameterChanged (const juce::String&, float)
 {
-    pending.post ([safe = safeCard]
-    {
-        if (auto* c = safe.getComponent())
-            c->refreshWaveCells();
-    });
+    pending.post();
 }
 
 OscCard::OscCard (VorlapsAudioProcessor& processor, int oscIndex)

@@ -49,13 +49,11 @@ public:
     class WaveListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit WaveListener (OscCard& c) : safeCard (&c) {}
+        explicit WaveListener (OscCard& c);
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        // Made here, on the message thread; only copied by whichever thread calls.
-        juce::Component::SafePointer<OscCard> safeCard;
-        PostOnce pending;
+        PostOnce pending;   // made here, on the message thread
     };
 
     static constexpr int numWaveCells = 8;

@@ -3,7 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <memory>
+#include <functional>
 
 namespace vorlaps::ui::widgets
 {
@@ -13,30 +13,57 @@ namespace vorlaps::ui::widgets
 // value when it runs, so the changes that come while it waits need no message
 // of their own: a host automating on its audio thread sends one message per
 // message-thread turn, not one per change, and never floods the queue.
+//
+// The message and its call are made once, on the message thread, with the
+// PostOnce; post() only flips a flag and hands that same message to JUCE's
+// queue again, so the calling thread allocates nothing. A message still in the
+// queue when the PostOnce goes is kept alive by the queue's reference and runs
+// nothing.
 class PostOnce
 {
 public:
-    template <typename Call>
-    void post (Call&& call) const
+    explicit PostOnce (std::function<void()> call)
+        : message (new Message (std::move (call)))
     {
-        if (waiting->exchange (true))
+    }
+
+    ~PostOnce()
+    {
+        message->live.store (false);
+    }
+
+    void post() const
+    {
+        if (message->waiting.exchange (true))
             return;
 
-        // The flag is cleared before the call reads anything, so that a change
-        // made while the call runs posts again.
-        const auto posted = juce::MessageManager::callAsync ([flag = waiting, c = std::forward<Call> (call)]
-        {
-            flag->store (false);
-            c();
-        });
-
-        if (! posted)
-            waiting->store (false);
+        if (! message->post())
+            message->waiting.store (false);
     }
 
 private:
-    // Made with the listener, on the message thread; shared with the call in flight.
-    std::shared_ptr<std::atomic<bool>> waiting = std::make_shared<std::atomic<bool>> (false);
+    struct Message final : juce::MessageManager::MessageBase
+    {
+        explicit Message (std::function<void()> c) : call (std::move (c)) {}
+
+        void messageCallback() override
+        {
+            // The flag is cleared before the call reads anything, so that a
+            // change made while the call runs posts again.
+            waiting.store (false);
+
+            if (live.load())
+                call();
+        }
+
+        const std::function<void()> call;
+        std::atomic<bool> waiting { false };
+        std::atomic<bool> live { true };
+    };
+
+    const juce::ReferenceCountedObjectPtr<Message> message;
+
+    JUCE_DECLARE_NON_COPYABLE (PostOnce)
 };
 
 } // namespace vorlaps::ui::widgets

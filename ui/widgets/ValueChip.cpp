@@ -311,13 +311,18 @@ std::optional<double> readTypedValue (const juce::String& typed, const juce::Str
 }
 
 //==============================================================================
+ValueChip::ParamListener::ParamListener (ValueChip& c)
+    : pending ([safe = juce::Component::SafePointer<ValueChip> (&c)]
+               {
+                   if (safe != nullptr)
+                       safe->valueChanged();
+               })
+{
+}
+
 void ValueChip::ParamListener::parameterChanged (const juce::String&, float)
 {
-    pending.post ([safe = safeChip]
-    {
-        if (safe != nullptr)
-            safe->valueChanged();
-    });
+    pending.post();
 }
 
 //==============================================================================

@@ -39,13 +39,11 @@ public:
     class ParamListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit ParamListener (ValueChip& c) : safeChip (&c) {}
+        explicit ParamListener (ValueChip& c);
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        // Made here, on the message thread; only copied by whichever thread calls.
-        juce::Component::SafePointer<ValueChip> safeChip;
-        PostOnce pending;
+        PostOnce pending;   // made here, on the message thread
     };
 
     ValueChip();

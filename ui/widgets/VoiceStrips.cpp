@@ -81,13 +81,18 @@ void NoiseStrip::refreshRouting()
     routingBar->repaint();
 }
 
+NoiseStrip::RoutingListener::RoutingListener (NoiseStrip& s)
+    : pending ([safe = juce::Component::SafePointer<NoiseStrip> (&s)]
+               {
+                   if (auto* strip = safe.getComponent())
+                       strip->refreshRouting();
+               })
+{
+}
+
 void NoiseStrip::RoutingListener::parameterChanged (const juce::String&, float)
 {
-    pending.post ([safe = safeStrip]
-    {
-        if (auto* s = safe.getComponent())
-            s->refreshRouting();
-    });
+    pending.post();
 }
 
 void NoiseStrip::paint (juce::Graphics& g)
@@ -257,13 +262,18 @@ DetuneBar::~DetuneBar()
         tree.removeParameterListener ("osc2Detune", listener.get());
 }
 
+DetuneBar::ParamListener::ParamListener (DetuneBar& b)
+    : pending ([safe = juce::Component::SafePointer<DetuneBar> (&b)]
+               {
+                   if (auto* bar = safe.getComponent())
+                       bar->repaint();
+               })
+{
+}
+
 void DetuneBar::ParamListener::parameterChanged (const juce::String&, float)
 {
-    pending.post ([safe = safeBar]
-    {
-        if (auto* b = safe.getComponent())
-            b->repaint();
-    });
+    pending.post();
 }
 
 double DetuneBar::currentCents() const

@@ -44,13 +44,11 @@ public:
     class RoutingListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit RoutingListener (NoiseStrip& s) : safeStrip (&s) {}
+        explicit RoutingListener (NoiseStrip& s);
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        // Made here, on the message thread; only copied by whichever thread calls.
-        juce::Component::SafePointer<NoiseStrip> safeStrip;
-        PostOnce pending;
+        PostOnce pending;   // made here, on the message thread
     };
 
     explicit NoiseStrip (juce::AudioProcessorValueTreeState& tree);
@@ -103,13 +101,11 @@ public:
     class ParamListener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit ParamListener (DetuneBar& b) : safeBar (&b) {}
+        explicit ParamListener (DetuneBar& b);
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     private:
-        // Made here, on the message thread; only copied by whichever thread calls.
-        juce::Component::SafePointer<DetuneBar> safeBar;
-        PostOnce pending;
+        PostOnce pending;   // made here, on the message thread
     };
 
     explicit DetuneBar (juce::AudioProcessorValueTreeState& tree);
