@@ -8,6 +8,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/AllocCounter.h"
+#include "ui/Editor.h"
 #include "ui/Header.h"
 #include "ui/panels/MatrixSlideOut.h"
 #include "ui/widgets/DriveThumbnail.h"
@@ -34,12 +35,46 @@ struct Case
     std::function<std::unique_ptr<juce::Component> (VorlapsAudioProcessor&)> make;
 };
 
-// Allocations made by the calling thread while the parameter takes the value.
-long allocationsForChange (juce::RangedAudioParameter& parameter, float normalised)
+// Room in the message queue, so that the growth of JUCE's own array is not
+// counted (256 messages leave room for 64 more in an emptied queue).
+void makeRoomInTheQueue()
 {
-    alloc_counter::arm();
-    parameter.setValueNotifyingHost (normalised);
-    return alloc_counter::disarm();
+    for (int i = 0; i < 256; ++i)
+        juce::MessageManager::callAsync ([] {});
+}
+
+// Allocations made by a thread of its own while it takes the parameter to the
+// far end of its range, so that every change is a change of value, choices
+// included.
+long allocationsForChangeOnAnotherThread (juce::RangedAudioParameter& parameter)
+{
+    const auto normalised = parameter.getValue() < 0.5f ? 1.0f : 0.0f;
+    long allocations = -1;
+
+    std::thread host ([&]
+    {
+        alloc_counter::arm();
+        parameter.setValueNotifyingHost (normalised);
+        allocations = alloc_counter::disarm();
+    });
+
+    host.join();
+    return allocations;
+}
+
+// The first change, a change while the message it posted waits, and a change
+// after that message was delivered.
+void expectNoAllocationsForChanges (juce::RangedAudioParameter& parameter)
+{
+    makeRoomInTheQueue();
+    EXPECT_EQ (allocationsForChangeOnAnotherThread (parameter), 0) << "the first change";
+    EXPECT_EQ (allocationsForChangeOnAnotherThread (parameter), 0) << "a change while the message waits";
+
+    vorlaps::ui::test::pumpMessages();
+    makeRoomInTheQueue();
+    EXPECT_EQ (allocationsForChangeOnAnotherThread (parameter), 0) << "a change after the message was delivered";
+
+    vorlaps::ui::test::pumpMessages();
 }
 } // namespace
 
@@ -71,34 +106,24 @@ TEST (ListenerThreads, AChangeFromAnotherThreadAllocatesNothingThere)
         ASSERT_NE (parameter, nullptr);
 
         const auto component = c.make (processor);
+        expectNoAllocationsForChanges (*parameter);
+    }
+}
 
-        // Room in the message queue, so that the growth of JUCE's own array is
-        // not counted.
-        auto makeRoom = []
-        {
-            for (int i = 0; i < 256; ++i)
-                juce::MessageManager::callAsync ([] {});
-        };
+// Whatever listens in the editor, now or later, every parameter included.
+TEST (ListenerThreads, NoChangeFromAnotherThreadAllocatesThereWithTheEditorOpen)
+{
+    vorlaps::ui::test::ScopedSettingsLocation settings;
+    VorlapsAudioProcessor processor;
+    const auto editor = std::make_unique<Editor> (processor);
+    vorlaps::ui::test::pumpMessages();
 
-        // Each change takes the parameter to the far end of its range, so that
-        // every one of them is a change of value, choices included.
-        auto changeOnAnotherThread = [&]
-        {
-            const auto normalised = parameter->getValue() < 0.5f ? 1.0f : 0.0f;
-            long allocations = -1;
-            std::thread host ([&] { allocations = allocationsForChange (*parameter, normalised); });
-            host.join();
-            return allocations;
-        };
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (parameter, nullptr);
+        SCOPED_TRACE (parameter->getParameterID());
 
-        makeRoom();
-        EXPECT_EQ (changeOnAnotherThread(), 0) << "the first change";
-        EXPECT_EQ (changeOnAnotherThread(), 0) << "a change while the message waits";
-
-        vorlaps::ui::test::pumpMessages();
-        makeRoom();
-        EXPECT_EQ (changeOnAnotherThread(), 0) << "a change after the message was delivered";
-
-        vorlaps::ui::test::pumpMessages();
+        expectNoAllocationsForChanges (*parameter);
     }
 }
