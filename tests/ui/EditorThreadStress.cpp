@@ -99,7 +99,8 @@ TEST (EditorThreads, TheOpenEditorWorksWhileTheHostAndTheAudioThreadDo)
         juce::AudioProcessorParameter* automated[] { processor.apvts.getParameter ("filterCutoff"),
                                                      processor.apvts.getParameter ("drive"),
                                                      processor.apvts.getParameter ("osc1DcwDepth"),
-                                                     processor.apvts.getParameter ("outputGain") };
+                                                     processor.apvts.getParameter ("outputGain"),
+                                                     processor.apvts.getParameter ("mod1Amount") };
 
         BurstPerTurn automation { turn, 32 };
 
