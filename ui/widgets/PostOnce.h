@@ -14,11 +14,12 @@ namespace vorlaps::ui::widgets
 // of their own: a host automating on its audio thread sends one message per
 // message-thread turn, not one per change, and never floods the queue.
 //
-// The message and its call are made once, on the message thread, with the
-// PostOnce; post() only flips a flag and hands that same message to JUCE's
-// queue again, so the calling thread allocates nothing. A message still in the
-// queue when the PostOnce goes is kept alive by the queue's reference and runs
-// nothing.
+// The message and its call are made once, with the PostOnce, on the message
+// thread; post() only flips a flag and hands that same message to JUCE's queue
+// again (under the queue's own lock, as JUCE's AsyncUpdater does), so the
+// calling thread allocates nothing. The PostOnce goes on the message thread
+// too; a message of it still in the queue then is kept alive by the queue's
+// reference and runs nothing.
 class PostOnce
 {
 public:
