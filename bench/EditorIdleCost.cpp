@@ -7,6 +7,7 @@
 // empty window of that size.
 //
 // Usage: VorlapsEditorIdleCost path/to/Vorlaps.vst3 [seconds per scale, default 10] [--no-audio] [--animated-window]
+//        [--scale 0.75|1|1.25|1.5] (that scale alone)
 // (--animated-window: at each scale also the empty window with a small band
 // repainted 30 times a second, as a floor for an editor that animates)
 // Run it under a virtual display with a fresh HOME: bench/editor-idle-cost.sh does.
@@ -93,7 +94,8 @@ private:
 class Measurement
 {
 public:
-    Measurement (juce::AudioProcessor& p, double s, bool a) : plugin (p), seconds (s), withAnimatedWindow (a) {}
+    Measurement (juce::AudioProcessor& p, double s, bool a, double only)
+        : plugin (p), seconds (s), withAnimatedWindow (a), onlyScale (only) {}
 
     ~Measurement() { closeEditor(); }
 
@@ -141,6 +143,12 @@ private:
         }
 
         const auto& scale = scales[index++];
+
+        if (onlyScale > 0.0 && ! juce::approximatelyEqual (scale.factor, onlyScale))
+        {
+            nextScale();
+            return;
+        }
         const auto name = juce::String::formatted ("scale %.2f (%d x %d)", scale.factor, scale.width, scale.height);
 
         // The empty window first, then the editor in a window of its own;
@@ -237,6 +245,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
     bool withAnimatedWindow;
+    double onlyScale;
     juce::Component placeholder;
     AnimatedBand band;
     size_t index = 0;
@@ -286,7 +295,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [seconds] [--no-audio] [--animated-window]\n";
+        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [seconds] [--no-audio] [--animated-window] [--scale factor]\n";
         return 2;
     }
 
@@ -294,6 +303,7 @@ int main (int argc, char** argv)
     double seconds = 10.0;
     bool withAudio = true;
     bool withAnimatedWindow = false;
+    double onlyScale = 0.0;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -303,6 +313,8 @@ int main (int argc, char** argv)
             withAudio = false;
         else if (arg == "--animated-window")
             withAnimatedWindow = true;
+        else if (arg == "--scale" && i + 1 < argc)
+            onlyScale = juce::String (argv[++i]).getDoubleValue();
         else if (arg.getDoubleValue() > 0.0)
             seconds = arg.getDoubleValue();
     }
@@ -343,7 +355,7 @@ int main (int argc, char** argv)
         std::printf ("idle cost over %.0f s each, %s\n", seconds,
                      withAudio ? "silent blocks of 512 at 48 kHz playing" : "no audio");
 
-        Measurement measurement (*plugin, seconds, withAnimatedWindow);
+        Measurement measurement (*plugin, seconds, withAnimatedWindow, onlyScale);
         measurement.start();
         juce::MessageManager::getInstance()->runDispatchLoop();
     }

@@ -30,7 +30,10 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double settleSeconds = 3.0;
+// Long enough for a window to settle at the size it keeps while it is left
+// alone: a window's paint buffer follows what it repaints once it has not been
+// needed whole for three seconds.
+constexpr double settleSeconds = 5.0;
 
 // The process's resident size in MB, as /proc tells it.
 double residentMegabytes()
