@@ -6,7 +6,9 @@
 // moving at 30 frames a second (the least an editor with a moving display
 // can cost). Loaded through bench/editor-idle-cost.sh with VORLAPS_VST3
 // pointing at its bundle, it gives what any JUCE editor adds over the host's
-// empty window on this machine.
+// empty window on this machine; its standalone application (JUCE's own),
+// through bench/standalone-idle-cost.sh with VORLAPS_STANDALONE, what any
+// JUCE application with a window and an audio device costs.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
