@@ -149,6 +149,7 @@ private:
             nextScale();
             return;
         }
+
         const auto name = juce::String::formatted ("scale %.2f (%d x %d)", scale.factor, scale.width, scale.height);
 
         // The empty window first, then the editor in a window of its own;
