@@ -40,13 +40,30 @@ struct Scale
 
 constexpr Scale scales[] { { 0.75, 825, 510 }, { 1.0, 1100, 680 }, { 1.25, 1375, 850 }, { 1.5, 1650, 1020 } };
 
-double processCpuSeconds()
+// CPU time and thread switches of the whole process so far. A thread that
+// wakes (for a timer, a posted message, a reply of the display server) and
+// sleeps again counts one switch, one that is preempted another, so the
+// switches count the wake-ups; they vary far less between runs than the CPU
+// time does.
+struct ProcessUse
 {
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
+    double cpuSeconds = 0.0;
+    double switches = 0.0;
+
+    static ProcessUse now()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+        return { seconds (usage.ru_utime) + seconds (usage.ru_stime), (double) (usage.ru_nvcsw + usage.ru_nivcsw) };
+    }
+};
+
+struct Figures
+{
+    double percent = 0.0;            // of one core
+    double switchesPerSecond = 0.0;
+};
 
 // The measurement at each scale, run from the message loop: the loop then
 // runs as an application's does, blocked until a message comes (JUCE's
@@ -107,7 +124,7 @@ public:
     {
         after (1.0, [this]
         {
-            measure ("editor closed", [this] (double) { nextScale(); });
+            measure ("editor closed", [this] (Figures) { nextScale(); });
         });
     }
 
@@ -117,20 +134,23 @@ private:
         juce::Timer::callAfterDelay (juce::roundToInt (delaySeconds * 1000.0), std::move (step));
     }
 
-    // CPU time over `seconds` of wall time, printed; then the next step,
-    // given the figure.
-    void measure (juce::String what, std::function<void (double)> then)
+    // CPU time and thread switches over `seconds` of wall time, printed;
+    // then the next step, given the figures.
+    void measure (juce::String what, std::function<void (Figures)> then)
     {
-        const auto cpuBefore = processCpuSeconds();
+        const auto before = ProcessUse::now();
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
 
         after (seconds, [=]
         {
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-            const auto percent = 100.0 * (processCpuSeconds() - cpuBefore) / wall;
-            std::printf ("%-48s %5.2f %% of one core\n", (what + ":").toRawUTF8(), percent);
+            const auto use = ProcessUse::now();
+            const Figures figures { 100.0 * (use.cpuSeconds - before.cpuSeconds) / wall,
+                                    (use.switches - before.switches) / wall };
+            std::printf ("%-48s %5.2f %% of one core\n", (what + ":").toRawUTF8(), figures.percent);
+            std::printf ("%-48s %5.0f per second\n", (what + ", thread switches:").toRawUTF8(), figures.switchesPerSecond);
             std::fflush (stdout);
-            then (percent);
+            then (figures);
         });
     }
 
@@ -159,7 +179,7 @@ private:
 
         after (2.0, [this, &scale, name]
         {
-            measure (name + ", empty window", [this, &scale, name] (double empty)
+            measure (name + ", empty window", [this, &scale, name] (Figures empty)
             {
                 window.reset();
 
@@ -185,7 +205,7 @@ private:
 
         after (2.0, [this, name, then]
         {
-            measure (name + ", window with a moving band", [this, then] (double)
+            measure (name + ", window with a moving band", [this, then] (Figures)
             {
                 window.reset();
                 placeholder.removeChildComponent (&band);
@@ -194,7 +214,7 @@ private:
         });
     }
 
-    void measureEditor (const Scale& scale, juce::String name, double empty)
+    void measureEditor (const Scale& scale, juce::String name, Figures empty)
     {
         if (! openEditor (scale))
             return;
@@ -203,9 +223,11 @@ private:
         {
             const auto what = juce::String::formatted ("%s, editor (%d x %d)", name.toRawUTF8(),
                                                        editor->getWidth(), editor->getHeight());
-            measure (what, [this, name, empty] (double open)
+            measure (what, [this, name, empty] (Figures open)
             {
-                std::printf ("%-48s %5.2f points\n", (name + ", editor adds:").toRawUTF8(), open - empty);
+                std::printf ("%-48s %5.2f points\n", (name + ", editor adds:").toRawUTF8(), open.percent - empty.percent);
+                std::printf ("%-48s %5.0f per second\n", (name + ", editor adds thread switches:").toRawUTF8(),
+                             open.switchesPerSecond - empty.switchesPerSecond);
                 std::fflush (stdout);
                 closeEditor();
                 nextScale();

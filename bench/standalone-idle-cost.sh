@@ -22,12 +22,15 @@ if [[ "${1:-}" == --inside ]]; then
     fi
 
     ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    # Thread switches of all the process's threads (a thread that wakes and sleeps again counts one).
+    switches() { cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n }'; }
     hz=$(getconf CLK_TCK)
-    t0=$(date +%s.%N) c0=$(ticks)
+    t0=$(date +%s.%N) c0=$(ticks) s0=$(switches)
     sleep "$seconds"
-    t1=$(date +%s.%N) c1=$(ticks)
-    awk -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-        'BEGIN { printf "standalone, idle: %5.2f %% of one core\n", 100 * c / hz / (t1 - t0) }'
+    t1=$(date +%s.%N) c1=$(ticks) s1=$(switches)
+    awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+        'BEGIN { printf "standalone, idle: %5.2f %% of one core\n", 100 * c / hz / (t1 - t0)
+                 printf "standalone, idle, thread switches: %5.0f per second\n", s / (t1 - t0) }'
     exit 0
 fi
 

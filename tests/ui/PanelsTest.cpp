@@ -9,7 +9,9 @@
 #include "ui/panels/StatusFooter.h"
 #include "ui/panels/TabButton.h"
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace vorlaps::ui;
 using namespace vorlaps::ui::test;
@@ -86,6 +88,32 @@ TEST (StatusFooter, RepaintsOnlyWhenTheShownLoadChanges)
         footer.setCpuPercent (s.cpu);
         EXPECT_EQ (repaints.count, s.repaintsSoFar) << s.cpu;
     }
+}
+
+// The repaint decision compares loads without formatting them; it must agree
+// with the text for every pair, at the rounding ties above all.
+TEST (StatusFooter, SameFiguresExactlyWhenTheTextsAreEqual)
+{
+    std::vector<float> loads { 0.0f, -0.0f, -0.04f, 0.04f, 0.05f, 0.15f, 0.25f, 0.35f, 0.45f, 1.25f, 2.5f,
+                               0.95f, 0.94999f, 99.95f, 99.94999f, 1.0e7f, -1.25f,
+                               std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+
+    // Every float near a few tenths' boundaries, so that both sides of each tie are met.
+    for (const float boundary : { 0.05f, 0.25f, 0.45f, 12.35f })
+    {
+        auto x = boundary;
+
+        for (int i = 0; i < 8; ++i)
+            x = std::nextafter (x, 0.0f);
+
+        for (int i = 0; i < 16; ++i, x = std::nextafter (x, 100.0f))
+            loads.push_back (x);
+    }
+
+    for (const auto a : loads)
+        for (const auto b : loads)
+            ASSERT_EQ (StatusFooter::sameCpuFigures (a, b), StatusFooter::cpuFigures (a) == StatusFooter::cpuFigures (b))
+                << a << " " << b << ": " << StatusFooter::cpuFigures (a).data() << " " << StatusFooter::cpuFigures (b).data();
 }
 
 TEST (StatusFooter, RightGroupEndsSixteenFromTheRightEdge)

@@ -70,15 +70,26 @@ void StatusFooter::setCpuPercent (float newPercent)
         return;
 
     // The load moves a little at every block; the footer is drawn again only
-    // when what it shows changes: the tenth of a percent, or the colour. The
-    // figures are compared in place, so that an unchanged text costs no
-    // allocation.
-    const auto figuresBefore = cpuFigures (cpuPercent);
+    // when what it shows changes: the tenth of a percent, or the colour.
+    const auto previous = cpuPercent;
     const auto highBefore = cpuPercent >= highCpuPercent;
     cpuPercent = newPercent;
 
-    if (cpuFigures (cpuPercent) != figuresBefore || (cpuPercent >= highCpuPercent) != highBefore)
+    if (! sameCpuFigures (cpuPercent, previous) || (cpuPercent >= highCpuPercent) != highBefore)
         repaint();
+}
+
+bool StatusFooter::sameCpuFigures (float a, float b) noexcept
+{
+    // "%.1f" shows the value rounded to tenths, ties to even, with a minus
+    // sign whenever the value is negative. Ten times a float is exact in a
+    // double, so rounding it to an integer the same way gives the same digits.
+    if (std::isnan (a) || std::isnan (b))
+        return std::isnan (a) && std::isnan (b) && std::signbit (a) == std::signbit (b);
+
+    const auto tenthsA = std::nearbyint ((double) a * 10.0);
+    const auto tenthsB = std::nearbyint ((double) b * 10.0);
+    return juce::exactlyEqual (tenthsA, tenthsB) && std::signbit (a) == std::signbit (b);
 }
 
 StatusFooter::CpuFigures StatusFooter::cpuFigures (float percent)

@@ -44,6 +44,9 @@ public:
     using CpuFigures = std::array<char, 48>;
     static CpuFigures cpuFigures (float percent);
 
+    // Whether two loads show the same figures, without formatting either.
+    static bool sameCpuFigures (float a, float b) noexcept;
+
     // Left edge of the right-hand group for a footer of the given width.
     int rightGroupX (int width) const;
 
