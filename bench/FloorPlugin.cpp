@@ -4,7 +4,11 @@
 // has no timer of its own and, with VORLAPS_FLOOR_ANIMATED=1 in the
 // environment, keeps one band of the size of the product's LFO preview curve
 // moving at 30 frames a second (the least an editor with a moving display
-// can cost). Loaded through bench/editor-idle-cost.sh with VORLAPS_VST3
+// can cost); with VORLAPS_FLOOR_TIMERS=1 as well, it also runs the polling
+// timers the product's editor is designed with (the editor's 50 ms, the voice
+// scope's and the LFO preview's 33 ms, the filter strip's 66 ms and the two
+// envelope rows' 50 ms), whose callbacks do nothing (the least an editor that
+// polls as designed can cost). Loaded through bench/editor-idle-cost.sh with VORLAPS_VST3
 // pointing at its bundle, it gives what any JUCE editor adds over the host's
 // empty window on this machine; its standalone application (JUCE's own),
 // through bench/standalone-idle-cost.sh with VORLAPS_STANDALONE, what any
@@ -13,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,13 +46,29 @@ private:
     int frame = 0;
 };
 
+struct IdleTimer final : juce::Timer
+{
+    ~IdleTimer() override { stopTimer(); }
+    void timerCallback() override {}
+};
+
+bool environmentSays (const char* name)
+{
+    const auto* value = std::getenv (name);
+    return value != nullptr && std::strcmp (value, "1") == 0;
+}
+
 class FloorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit FloorEditor (juce::AudioProcessor& p) : AudioProcessorEditor (p)
     {
-        if (const auto* animated = std::getenv ("VORLAPS_FLOOR_ANIMATED"); animated != nullptr && std::strcmp (animated, "1") == 0)
+        if (environmentSays ("VORLAPS_FLOOR_ANIMATED"))
             addAndMakeVisible (band);
+
+        if (environmentSays ("VORLAPS_FLOOR_TIMERS"))
+            for (size_t i = 0; i < pollingTimers.size(); ++i)
+                pollingTimers[i].startTimer (pollingPeriodsMs[i]);
 
         setResizable (true, false);
         setSize (1100, 680);
@@ -64,6 +85,8 @@ public:
     }
 
 private:
+    static constexpr std::array<int, 6> pollingPeriodsMs { 50, 33, 66, 33, 50, 50 };
+    std::array<IdleTimer, 6> pollingTimers;
     MovingBand band;
 };
 

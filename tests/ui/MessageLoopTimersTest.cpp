@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_events/native/juce_EventLoopInternal_linux.h>
+
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -7,14 +10,19 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // The standalone application runs the toolkit's own blocking message loop,
-// which runs the timers itself once it has started. What follows checks that
-// timers keep running there: the loop's own, one started from another thread,
-// and those due while a callback pumps a nested loop (a modal loop) on top of
-// it. Ending that loop can't be undone in a process, so the scenario runs in a
-// child process of its own; nothing in it is timed, except a safety stop that
-// ends a loop whose timers never run.
+// which runs the timers itself once it has started. A plug-in's timers run
+// first under a loop of the toolkit's that only polls (its own message thread)
+// and then under its host's run loop, which polls the descriptors the toolkit
+// registers and hands each ready one back; neither may take the timers over.
+// What follows checks that timers keep running under each: the loop's own,
+// one started from another thread, and (under the application's loop) those
+// due while a callback pumps a nested loop (a modal loop) on top of it. Ending
+// the application's loop can't be undone in a process, so each scenario runs
+// in a child process of its own; nothing in it is timed, except a safety stop
+// that ends a loop whose timers never run.
 
 namespace
 {
@@ -102,10 +110,66 @@ namespace
 
         std::_Exit (0);
     }
+
+    // Returns only by exiting: 0 when every timer ran as it should.
+    [[noreturn]] void runUnderAHostsRunLoop()
+    {
+        auto* mm = juce::MessageManager::getInstance();
+        CountingTimer fast, slow, fromThread;
+
+        fast.startTimer (10);
+        slow.startTimer (50);
+
+        std::thread starter ([&fromThread]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+            fromThread.startTimer (20);
+        });
+
+        // The plug-in's own message thread, until the host attaches.
+        mm->runDispatchLoopUntil (60);
+
+        // The host's run loop.
+        const auto before = slow.count.load();
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+        while ((slow.count < before + 6 || fromThread.count < 3) && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            std::vector<pollfd> fds;
+
+            for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                fds.push_back ({ fd, POLLIN, 0 });
+
+            if (::poll (fds.data(), (nfds_t) fds.size(), 50) <= 0)
+                continue;
+
+            for (const auto& fd : fds)
+                if (fd.revents != 0)
+                    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd.fd);
+        }
+
+        starter.join();
+        fast.stopTimer();
+        slow.stopTimer();
+        fromThread.stopTimer();
+
+        if (slow.count < before + 6)
+            fail ("the host's run loop did not run the timers");
+        if (fromThread.count < 3)
+            fail ("a timer started on another thread did not run under the host's run loop");
+
+        std::_Exit (0);
+    }
 } // namespace
 
-TEST (ApplicationLoopTimers, RunFromTheLoopFromAnotherThreadAndInNestedLoops)
+TEST (MessageLoopTimers, RunFromTheApplicationLoopFromAnotherThreadAndInNestedLoops)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (runScenario(), ::testing::ExitedWithCode (0), "");
+}
+
+TEST (MessageLoopTimers, RunUnderAHostsRunLoopAfterAPollingLoopOfTheirOwn)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (runUnderAHostsRunLoop(), ::testing::ExitedWithCode (0), "");
 }
