@@ -5,7 +5,6 @@
 #include "ui/TimerStep.h"
 #include "ui/UserPresetFolder.h"
 #include "ui/look/Palette.h"
-#include "ui/widgets/EditorRequestHook.h"
 
 #include <BinaryData.h>
 
@@ -111,8 +110,6 @@ Editor::Editor (VorlapsAudioProcessor& p)
                                                 loadFailureMessage (file, reason));
     };
 
-    matrix::editorRequestHook() = RequestHandler { this };
-
     {
         juce::String source;
 
@@ -138,17 +135,12 @@ Editor::~Editor()
     removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
-
-    // Another editor may have taken the hook over since; that one keeps it.
-    auto& hook = matrix::editorRequestHook();
-
-    if (const auto* handler = hook.target<RequestHandler>(); handler != nullptr && handler->editor == this)
-        hook = nullptr;
 }
 
-void Editor::RequestHandler::operator() (int) const
+// A knob's "Reveal in matrix", from a knob of this editor.
+void Editor::showMatrixFor (int)
 {
-    editor->showView (matrixView);
+    showView (matrixView);
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "ui/panels/StatusFooter.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/SingleCanvasView.h"
+#include "ui/widgets/EditorRequestHook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,7 +32,8 @@ enum EditorView
 class Editor : public juce::AudioProcessorEditor,
                public juce::DragAndDropContainer,
                private juce::Timer,
-               private juce::FocusChangeListener
+               private juce::FocusChangeListener,
+               public matrix::EditorRequests
 {
 public:
     // Routes JUCE's buttons and combo boxes through the chip painter and gives
@@ -87,6 +89,7 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     void showView (int view);
+    void showMatrixFor (int destination) override;
     void setDisplayScale (float scale);
     void saveDisplayScale();
     void layoutContent();
@@ -154,13 +157,6 @@ private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component* focused) override;
     void takeScaleFromSize();
-
-    // What editorRequestHook holds while this editor installed it.
-    struct RequestHandler
-    {
-        Editor* editor;
-        void operator() (int) const;
-    };
 
     const presets::Catalogue::Entry* entryAt (int position) const;
     bool writeConfirmed (const juce::File& file, const juce::String& name);

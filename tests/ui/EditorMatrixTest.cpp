@@ -4,9 +4,9 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Editor.h"
 #include "ui/look/Palette.h"
-#include "ui/widgets/EditorRequestHook.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/ModulationAssignment.h"
+#include "ui/widgets/OscCard.h"
 
 #include <cstdlib>
 #include <type_traits>
@@ -106,8 +106,7 @@ TEST_F (EditorMatrixTest, OpensOnTopWithFocusAndClosesBackToTheSynthPage)
 
 TEST_F (EditorMatrixTest, RevealInMatrixOpensTheSlideOut)
 {
-    KnobWidget knob (0, false, false);
-    matrix::wireKnob (knob, processor, "osc1DcwDepth", 4);
+    auto& knob = *dynamic_cast<vorlaps::ui::widgets::OscCard&> (*editor->canvas->osc1Card).dcwKnob;
 
     const auto entries = entriesOf (knob.buildContextMenu());
     EXPECT_NE (std::find (entries.begin(), entries.end(),
@@ -127,10 +126,12 @@ TEST_F (EditorMatrixTest, RevealInMatrixOpensTheSlideOut)
         EXPECT_TRUE (slideOutIsOnTop());
     }
 
-    // Once the editor is gone the item does nothing.
-    editor.reset();
-    EXPECT_TRUE (matrix::editorRequestHook() == nullptr);
-    knob.handleMenuResult (KnobWidget::revealItem);
+    // A knob that lies in no editor asks nothing of this one.
+    editor->showView (synthView);
+    KnobWidget loose (0, false, false);
+    matrix::wireKnob (loose, processor, "osc1DcwDepth", 4);
+    loose.handleMenuResult (KnobWidget::revealItem);
+    EXPECT_EQ (editor->getCurrentView(), synthView);
 }
 
 TEST_F (EditorMatrixTest, ScreenshotWithTheSlideOutOpen)

@@ -3,7 +3,8 @@
 #include "processor/PluginProcessor.h"
 #include "ui/DisplayScale.h"
 #include "ui/Editor.h"
-#include "ui/widgets/EditorRequestHook.h"
+#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/OscCard.h"
 
 using namespace vorlaps::ui;
 using namespace vorlaps::ui::test;
@@ -499,31 +500,48 @@ TEST_F (EditorTest, HoldersSaveAtExitKeepsTheSessionsScale)
 }
 
 //==============================================================================
-TEST_F (EditorTest, RequestHookBelongsToTheEditorThatInstalledIt)
+TEST_F (EditorTest, RevealInMatrixReachesTheEditorThatHoldsTheKnob)
 {
-    auto& hook = vorlaps::ui::matrix::editorRequestHook();
+    // Two instances in one host, a bass and a lead, each with its editor.
+    VorlapsAudioProcessor leadProcessor;
+    std::unique_ptr<Editor> lead;
+    auto& bass = editor;
 
-    open();
-    ASSERT_TRUE (hook != nullptr);
-    hook (4);
-    EXPECT_EQ (editor->getCurrentView(), matrixView);
+    const auto reveal = [] (std::unique_ptr<Editor>& e, bool osc2)
+    {
+        auto& card = dynamic_cast<widgets::OscCard&> (osc2 ? *e->canvas->osc2Card : *e->canvas->osc1Card);
+        card.dcwKnob->handleMenuResult (widgets::KnobWidget::revealItem);
+    };
 
-    // A second editor takes the hook over.
-    VorlapsAudioProcessor otherProcessor;
-    auto second = std::make_unique<Editor> (otherProcessor);
-    hook (4);
-    EXPECT_EQ (second->getCurrentView(), matrixView);
+    // Each step starts with every open editor on its synth page.
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        int bassView, leadView;   // -1: that editor is closed
+    } steps[] {
+        { "both open, the bass editor's knob",
+          [&] { open(); lead = std::make_unique<Editor> (leadProcessor); reveal (bass, false); },
+          matrixView, synthView },
+        { "both open, the lead editor's knob", [&] { reveal (lead, true); }, synthView, matrixView },
+        { "the lead editor, opened last, closed", [&] { lead.reset(); reveal (bass, true); }, matrixView, -1 },
+        { "the lead editor opened again", [&] { lead = std::make_unique<Editor> (leadProcessor); reveal (bass, false); },
+          matrixView, synthView },
+        { "the bass editor closed", [&] { bass.reset(); reveal (lead, false); }, -1, matrixView },
+    };
 
-    // Closing the first does not take it from the second.
-    editor->showView (synthView);
-    editor.reset();
-    ASSERT_TRUE (hook != nullptr);
-    second->showView (synthView);
-    hook (5);
-    EXPECT_EQ (second->getCurrentView(), matrixView);
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
 
-    second.reset();
-    EXPECT_TRUE (hook == nullptr);
+        for (auto* e : { bass.get(), lead.get() })
+            if (e != nullptr)
+                e->showView (synthView);
+
+        s.step();
+        EXPECT_EQ (bass != nullptr ? bass->getCurrentView() : -1, s.bassView);
+        EXPECT_EQ (lead != nullptr ? lead->getCurrentView() : -1, s.leadView);
+    }
 }
 
 TEST_F (EditorTest, TimerFeedsTheFooter)

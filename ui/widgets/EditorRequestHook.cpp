@@ -3,10 +3,15 @@
 namespace vorlaps::ui::matrix
 {
 
-std::function<void (int)>& editorRequestHook()
+bool requestMatrix (juce::Component& widget, int destination)
 {
-    static std::function<void (int)> hook;
-    return hook;
+    auto* editor = widget.findParentComponentOfClass<EditorRequests>();
+
+    if (editor == nullptr)
+        return false;
+
+    editor->showMatrixFor (destination);
+    return true;
 }
 
 } // namespace vorlaps::ui::matrix

@@ -1,13 +1,26 @@
 #pragma once
 
-#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorlaps::ui::matrix
 {
 
-// The one process-wide callback through which a knob asks the open editor to
-// show the modulation matrix (argument: the destination index). Empty except
-// while an editor is open. Message thread only.
-std::function<void (int)>& editorRequestHook();
+// What a widget can ask of the editor that holds it. The editor implements
+// it; a widget finds it among its own parents, so that with several editors
+// open (several plug-in instances in one host) a request reaches the editor
+// that holds the widget, whichever editors were opened or closed before.
+// Message thread only.
+class EditorRequests
+{
+public:
+    virtual ~EditorRequests() = default;
+
+    // Shows the modulation matrix (argument: the destination index).
+    virtual void showMatrixFor (int destination) = 0;
+};
+
+// Asks the editor around `widget` to show the matrix. Returns false, having
+// done nothing, when the widget lies in no editor.
+bool requestMatrix (juce::Component& widget, int destination);
 
 } // namespace vorlaps::ui::matrix

@@ -342,13 +342,7 @@ void wireKnob (widgets::KnobWidget& knob, VorlapsAudioProcessor& processor,
     // remembers, so its pulse and its menu never claim a learn that is over.
     knob.setLearnQuery ([&processor, id = parameterId] { return processor.isLearning (id); });
 
-    knob.setOnRevealInMatrix ([destination]
-    {
-        auto& hook = editorRequestHook();
-
-        if (hook)
-            hook (destination);
-    });
+    knob.setOnRevealInMatrix ([&knob, destination] { requestMatrix (knob, destination); });
 }
 
 } // namespace vorlaps::ui::matrix

@@ -15,18 +15,11 @@ namespace
 {
     const juce::String modulateFrom = juce::String::fromUTF8 ("Modulate from \xe2\x96\xb8");
 
-    // Restores the process-wide editor hook when a test is done with it.
-    struct ScopedRequestHook
+    // Stands for the editor around a knob: takes what the knob asks of it.
+    struct RequestRecorder : juce::Component, matrix::EditorRequests
     {
-        explicit ScopedRequestHook (std::function<void (int)> handler)
-            : previous (matrix::editorRequestHook())
-        {
-            matrix::editorRequestHook() = std::move (handler);
-        }
-
-        ~ScopedRequestHook() { matrix::editorRequestHook() = previous; }
-
-        std::function<void (int)> previous;
+        void showMatrixFor (int destination) override { requests.push_back (destination); }
+        std::vector<int> requests;
     };
 
     struct ScopedClipboard
@@ -381,20 +374,22 @@ TEST_F (WiredKnob, TheRingsAmountFollowsTheSlot)
     EXPECT_TRUE (other.modulated);
 }
 
-TEST_F (WiredKnob, RevealInMatrixAsksTheEditorForTheDestination)
+TEST_F (WiredKnob, RevealInMatrixAsksTheEditorAroundItForTheDestination)
 {
-    std::vector<int> requests;
+    RequestRecorder outer, inner;
+    juce::Component panel;
+    outer.addChildComponent (inner);
+    inner.addChildComponent (panel);
+    panel.addChildComponent (knob);
 
-    {
-        ScopedRequestHook hook ([&] (int destination) { requests.push_back (destination); });
-        knob.handleMenuResult (6);
-    }
+    knob.handleMenuResult (6);
+    EXPECT_EQ (inner.requests, std::vector<int> { 4 });
+    EXPECT_TRUE (outer.requests.empty());
 
-    EXPECT_EQ (requests, std::vector<int> { 4 });
-
-    ScopedRequestHook noEditor ({});
-    knob.handleMenuResult (6);   // no editor open: nothing happens
-    EXPECT_EQ (requests.size(), 1u);
+    panel.removeChildComponent (&knob);
+    knob.handleMenuResult (6);   // in no editor: nothing happens
+    EXPECT_EQ (inner.requests.size(), 1u);
+    EXPECT_TRUE (outer.requests.empty());
 }
 
 TEST_F (WiredKnob, ResetCopyAndPasteAreOneGestureEach)
