@@ -85,17 +85,24 @@ Editor::Editor (VorlapsAudioProcessor& p)
     browse->onClose = [this] { showView (synthView); };
     browse->onPresetLoaded = [this] (juce::String id) { selectPresetById (id); };
 
-    confirmReplace = [] (const juce::File& file, std::function<void (bool)> answer)
+    confirmReplace = [this] (const juce::File& file, std::function<void (bool)> answer)
     {
-        const auto options = juce::MessageBoxOptions()
-                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                 .withTitle ("Replace preset?")
-                                 .withMessage ("A preset file named \"" + file.getFileName()
-                                               + "\" already exists. Replace it?")
-                                 .withButton ("Replace")
-                                 .withButton ("Cancel");
+        replaceQuestion = makeDialog ("Replace preset?",
+                                      "A preset file named \"" + file.getFileName() + "\" already exists. Replace it?");
+        replaceQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress ('r'));
+        replaceQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress ('c'));
 
-        juce::AlertWindow::showAsync (options, [answer] (int result) { answer (result == 1); });
+        // The answer counts only while the editor and this very question still exist.
+        openDialog (*replaceQuestion,
+                    [safe = juce::Component::SafePointer<Editor> (this), question = replaceQuestion.get(),
+                     answer = std::move (answer)] (int result)
+                    {
+                        if (safe == nullptr || safe->replaceQuestion.get() != question)
+                            return;
+
+                        safe->replaceQuestion.reset();
+                        answer (result == 1);
+                    });
     };
 
     reportSaveFailure = [] (const juce::File& file)
@@ -132,6 +139,7 @@ Editor::~Editor()
 {
     stopTimer();
     saveDialog.reset();
+    replaceQuestion.reset();
     removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
@@ -298,6 +306,8 @@ namespace
 void Editor::globalFocusChanged (juce::Component* focused)
 {
     settledFocus = focused;
+
+    keepKeysInDialog();
 }
 
 std::unique_ptr<juce::ComponentTraverser> Editor::createKeyboardFocusTraverser()
@@ -519,11 +529,7 @@ void Editor::savePreset (bool askForName)
     }
 
     saveDialogFolder = folder;
-    // The dialog lies inside the editor, centred over it: no window manager
-    // places it elsewhere, and the keys never leave the editor's window.
-    saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
-                                                      juce::MessageBoxIconType::NoIcon, this);
-    content.addChildComponent (*saveDialog);
+    saveDialog = makeDialog ("Save preset", "Name your preset");
     saveDialog->addTextEditor ("name", name, "Preset name:");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -535,15 +541,61 @@ void Editor::savePreset (bool askForName)
     };
 
     // The keys belong to the name field, with the proposed name selected so
-    // that typing replaces it: the dialog, a focus container of its own,
-    // hands them to its first child that takes them, so the buttons
-    // (answered by Return and Escape) take none.
-    saveDialog->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    // that typing replaces it.
+    openDialog (*saveDialog, std::move (finished));
+}
 
-    for (int i = 0; i < saveDialog->getNumButtons(); ++i)
-        saveDialog->getButton (i)->setWantsKeyboardFocus (false);
+std::unique_ptr<juce::AlertWindow> Editor::makeDialog (const juce::String& title, const juce::String& message)
+{
+    // The dialog lies inside the editor, centred over it as it grows: no
+    // window manager places it elsewhere, and the keys never leave the
+    // editor's window.
+    auto dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, this);
+    content.addChildComponent (*dialog);
+    return dialog;
+}
 
-    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
+void Editor::openDialog (juce::AlertWindow& dialog, std::function<void (int)> finished)
+{
+    // A focus container of its own, the dialog hands the keys to its first
+    // child that takes them, or keeps them when none does.
+    dialog.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+
+    for (int i = 0; i < dialog.getNumButtons(); ++i)
+        dialog.getButton (i)->setWantsKeyboardFocus (false);
+
+    dialog.setWantsKeyboardFocus (! dialog.containsAnyExtraComponents());
+    dialog.addKeyListener (&dialogKeys);
+    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
+}
+
+void Editor::keepKeysInDialog()
+{
+    auto* dialog = saveDialog != nullptr ? saveDialog.get() : replaceQuestion.get();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (dialog == nullptr || ! dialog->isShowing() || focused == nullptr
+        || focused == dialog || dialog->isParentOf (focused))
+        return;
+
+    if (focused == this || isParentOf (focused))
+        dialog->grabKeyboardFocus();
+}
+
+bool Editor::DialogKeys::keyPressed (const juce::KeyPress& key, juce::Component* dialog)
+{
+    // JUCE hands a key to the dialog itself while a control behind it holds
+    // the focus: the dialog takes the focus first, and the key goes on to
+    // its field. Keys that the dialog's own parts hold need nothing.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (dialog == nullptr || focused == nullptr || focused == dialog || dialog->isParentOf (focused))
+        return false;
+
+    dialog->grabKeyboardFocus();
+    focused = juce::Component::getCurrentlyFocusedComponent();
+
+    return focused != nullptr && focused != dialog && dialog->isParentOf (focused) && focused->keyPressed (key);
 }
 
 void Editor::saveDialogFinished (int result)

@@ -125,6 +125,10 @@ public:
     // The name dialog while "Save preset as" asks; null otherwise.
     juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
 
+    // The question before another preset's file is replaced, while it asks
+    // (confirmReplace as the editor sets it); null otherwise.
+    juce::AlertWindow* getReplaceQuestion() const noexcept { return replaceQuestion.get(); }
+
     // Asks whether an existing preset file may be replaced and calls back
     // with the answer (never after the editor is gone). Replaceable, so that
     // the question can be answered without a window.
@@ -167,11 +171,36 @@ private:
     // on a display without a window manager.
     void takeKeysBack();
 
+    // A dialog of the editor (the name dialog, the question before a file
+    // is replaced), without an icon, in the content, so that it lies centred
+    // over the editor and wears its look. Fields and buttons are added to it,
+    // then openDialog makes it modal. Its buttons take no keys: they answer
+    // to their shortcuts, and a text field in the dialog keeps the keys.
+    std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message);
+    void openDialog (juce::AlertWindow& dialog, std::function<void (int result)> finished);
+
+    // While a dialog of the editor is open the keys belong to it. The window
+    // system may tell the editor's window that it has the keys back only
+    // after the dialog has taken them (after a menu item chosen with the
+    // mouse): JUCE then hands them to the control that held them before the
+    // menu opened, behind the dialog. From there they go on to the dialog,
+    // as soon as JUCE reports the change; a key typed before that reaches
+    // the dialog through DialogKeys.
+    void keepKeysInDialog();
+
+    struct DialogKeys final : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component* dialog) override;
+    };
+
+    DialogKeys dialogKeys;
+
     int currentView = synthView;
     int currentPresetIndex = 1;
     bool lastPresetDirty = false;
     bool timersInStep = false;
     std::unique_ptr<juce::AlertWindow> saveDialog;
+    std::unique_ptr<juce::AlertWindow> replaceQuestion;
     juce::File saveDialogFolder;
     juce::Image grainTexture;
     float displayScale = 1.0f;

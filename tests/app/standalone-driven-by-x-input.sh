@@ -9,10 +9,13 @@
 # - sizes: the window is given 1300 x 800 (the editor settles at scale 1.25),
 #   the scale keys choose 1.0, 1300 x 800 again settles at 1.25, and a frame
 #   larger than scale 1.5's size gives 1.5; the stored scale follows.
-# - save as, on the bare display and then under openbox: after "Save preset
-#   as…" from the preset name's menu, a name typed at once and Return save
-#   User/<name>.xml, the keys are back with the editor (its scale key
-#   works), and the saved state names the preset, as the header shows it.
+# - save as, on the bare display and then under openbox, with "Save preset
+#   as…" chosen from the preset name's menu once with the keys and once with
+#   the mouse: a name typed at once and Return save User/<name>.xml, the keys
+#   are back with the editor (its scale key works), and the saved state names
+#   the preset, as the header shows it. After the mouse route the sound is
+#   changed and saved as a second name: that file is written and the first
+#   preset's file, the current one, stays as it was.
 # Usage: standalone-driven-by-x-input.sh APP
 set -euo pipefail
 
@@ -180,28 +183,68 @@ wait_until() {
   return 1
 }
 menu_open() { (( $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) > 1 )); }
+menu_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$win" | head -n1; }
 editor_has_keys() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$win" ]]; }
 
+# "Save preset as…", the second item of the preset name's menu, chosen with
+# the keys or with the mouse, and a name typed at once (without a click into
+# the field) and Return: User/<name>.xml is saved, and the keys come back to
+# the editor's window.
+save_as() {
+  local name=$1 route=$2 where=$3 file="$HOME/.config/Vorlaps/User/$1.xml"
+  xdotool mousemove --window "$win" $((left + 228)) $((top + 41)) click 3
+  wait_until menu_open || fail "no menu on the preset name ($where)"
+  if [[ $route == keys ]]; then
+    xdotool key Down Down Return
+  else
+    # The items are about 17 px high, the first one's middle 10 px down.
+    xdotool mousemove --sync --window "$(menu_window)" 60 28
+    sleep 0.3
+    xdotool click 1
+  fi
+  wait_until eval '! menu_open' || fail "the menu stays open ($where, $route)"
+
+  xdotool type --delay 100 "$name"
+  xdotool key Return
+  if wait_until test -f "$file"; then pass "User/$name.xml saved ($where, $route)"
+  else fail "User/$name.xml saved ($where, $route): $(ls "$HOME/.config/Vorlaps/User" 2>/dev/null | tr '\n' ' ')"; fi
+  wait_until editor_has_keys || fail "the editor's window has the keys again ($where, $route)"
+}
+
 save_as_run() {
-  local name=$1 where=$2 file="$HOME/.config/Vorlaps/User/$1.xml"
+  local name=$1 route=$2 where=$3 second=${4:-}
   rm -f "$settings"
   start_app
   click 292 372
+  save_as "$name" "$route" "$where"
 
-  # The menu's second item, "Save preset as…", chosen with the keys: the
-  # name dialog opens inside the editor as the menu closes.
-  xdotool mousemove --window "$win" $((left + 228)) $((top + 41)) click 3
-  wait_until menu_open || fail "no menu on the preset name ($where)"
-  xdotool key Down Down Return
-  wait_until eval '! menu_open' || fail "the menu stays open ($where)"
+  if [[ -n "$second" ]]; then
+    # The preset just saved is the current one; a changed sound saved as
+    # another name leaves its file alone.
+    local first="$HOME/.config/Vorlaps/User/$name.xml" before=none
+    [[ -f "$first" ]] && before=$(md5sum < "$first")
+    click 435 522 2                  # the cutoff chip
+    type_text "3k"
+    keys Return
+    save_as "$second" "$route" "$where"
+    if [[ $before != none && "$(md5sum < "$first")" == "$before" ]]; then
+      pass "User/$name.xml left as it was ($where, $route)"
+    else
+      fail "User/$name.xml left as it was by the save as \"$second\" ($where, $route)"
+    fi
+    /usr/bin/python3 - "$HOME/.config/Vorlaps/User/$second.xml" "$where, $route" <<'PY' || failures=1
+import sys, xml.etree.ElementTree as ET
+try:
+    cutoff = next(float(p.get("value")) for p in ET.parse(sys.argv[1]).iter("PARAM") if p.get("id") == "filterCutoff")
+except (OSError, ET.ParseError, StopIteration):
+    cutoff = None
+ok = cutoff is not None and abs(cutoff - 3000.0) <= 3.0
+print(("ok   " if ok else "FAIL ") + f"the changed cutoff, {cutoff}, saved under the new name ({sys.argv[2]})")
+sys.exit(0 if ok else 1)
+PY
+    name=$second
+  fi
 
-  # Typed at once, without a click into the field.
-  xdotool type --delay 100 "$name"
-  xdotool key Return
-  if wait_until test -f "$file"; then pass "User/$name.xml saved ($where)"
-  else fail "User/$name.xml saved ($where): $(ls "$HOME/.config/Vorlaps/User" 2>/dev/null | tr '\n' ' ')"; fi
-
-  wait_until editor_has_keys || fail "the editor's window has the keys again ($where)"
   xdotool key ctrl+equal
   expect_editor 1375 850 1.25
   close_app
@@ -213,10 +256,11 @@ name, source = ui.get("presetName"), ui.get("presetSource", "")
 ok = name == sys.argv[1] and source.endswith("/User/" + sys.argv[1] + ".xml")
 print(("ok   " if ok else "FAIL ") + f"the preset is {name!r} from {source!r} ({sys.argv[2]})")
 sys.exit(0 if ok else 1)
-' "$name" "$where" || failures=1
+' "$name" "$where, $route" || failures=1
 }
 
-save_as_run "My Bass 1" "no window manager"
+save_as_run "My Bass 1" keys "no window manager"
+save_as_run "Bass 3" mouse "no window manager" "Bass 4"
 
 if ! command -v openbox >/dev/null; then
   fail "openbox is not installed (scripts/deps installs it)"
@@ -225,7 +269,8 @@ else
   wm=$!
   trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true; kill "$wm" 2>/dev/null || true' EXIT
   if wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
-    save_as_run "Lead 2" "openbox"
+    save_as_run "Lead 2" keys "openbox"
+    save_as_run "Lead 3" mouse "openbox" "Lead 4"
   else
     fail "openbox did not start"
   fi

@@ -2,6 +2,7 @@
 // window's peer, as the window system delivers them, so that JUCE's own focus
 // handling (a click on a panel, a closed view, a deleted text field) runs.
 
+#include "PresetTestSupport.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include "processor/PluginProcessor.h"
@@ -281,4 +282,46 @@ TEST_F (EditorFocusTest, TheKeysComeBackAfterAKnobsMenu)
         EXPECT_FLOAT_EQ (editor->getDisplayScale(), 1.0f);
     }
 
+}
+
+TEST_F (EditorFocusTest, TheNameDialogHasTheKeysWhenTheWindowGetsThemBackLate)
+{
+    ScopedUserPresetFolder userFolder;
+    auto* peer = editor->getPeer();
+    auto& strip = editor->header.presetStrip;
+
+    // A knob holds the keys, as after a click on it.
+    auto& knob = *dynamic_cast<vorlaps::ui::widgets::OscCard&> (*editor->canvas->osc1Card).dcwKnob;
+    knob.grabKeyboardFocus();
+    ASSERT_TRUE (knob.hasKeyboardFocus (false));
+
+    // The preset name's menu; its window takes the keys from the editor's.
+    strip.showPresetMenu();
+    ASSERT_TRUE (pumpUntil ([] { return openMenus() == 1; }));
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (menu, nullptr);
+    ASSERT_NE (menu->getPeer(), nullptr);
+    peer->handleFocusLoss();
+
+    // "Save preset as…" is chosen. The window system tells the editor's
+    // window that it has the keys again only once the name dialog is open,
+    // as it does after an item chosen with the mouse: JUCE hands them back
+    // to the knob, behind the dialog.
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() != nullptr && editor->getSaveDialog()->isCurrentlyModal (true); }));
+    auto* field = editor->getSaveDialog()->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    peer->handleFocusGain();
+
+    // Typed at once: every key reaches the field, Return saves under the name.
+    type ("My Bass 2");
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_FALSE (knob.hasKeyboardFocus (false));
+    EXPECT_EQ (field->getText(), "My Bass 2");
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+    EXPECT_TRUE (userFolder.file ("My Bass 2.xml").existsAsFile());
+    EXPECT_EQ (processor.getPresetName(), "My Bass 2");
 }

@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 #include "widgets/WidgetTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "processor/PluginProcessor.h"
 #include "ui/Editor.h"
@@ -370,6 +371,64 @@ TEST_F (PresetActionsTest, SavingOverAnotherPresetsFileAsksFirst)
     answer (true);
     EXPECT_EQ (other.loadFileAsString(), "<PARAMS/>");
     EXPECT_EQ (source(), "factory:murk.xml");
+}
+
+TEST_F (PresetActionsTest, TheQuestionBeforeReplacingIsADialogOfTheEditor)
+{
+    editor = std::make_unique<Editor> (processor);   // the question as the editor asks it
+    putOnDesktop (*editor);
+    const auto other = userFolder.file ("murk.xml");
+    ASSERT_TRUE (userFolder.folder.createDirectory());
+
+    const struct { float scale; int key; const char* displayName; } cases[] {
+        { 1.0f, juce::KeyPress::returnKey, "murk" },
+        { 1.5f, juce::KeyPress::escapeKey, "my own murk" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        ASSERT_TRUE (other.replaceWithText ("<PARAMS displayName=\"my own murk\"/>"));
+        processor.setPresetInfo ("acid", "factory:acid.xml");
+        editor->setDisplayScale (c.scale);
+        EXPECT_FALSE (editor->writePresetFile (userFolder.folder, "murk"));
+
+        auto* question = editor->getReplaceQuestion();
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getName(), "Replace preset?");
+        ASSERT_EQ (question->getNumButtons(), 2);
+        EXPECT_EQ (question->getButton (0)->getButtonText(), "Replace");
+        EXPECT_EQ (question->getButton (1)->getButtonText(), "Cancel");
+
+        // Inside the editor, centred over it, in its look, without an icon,
+        // and holding the keys.
+        EXPECT_EQ (question->getParentComponent(), &editor->content);
+        EXPECT_EQ (&question->getLookAndFeel(), &editor->lookAndFeel);
+        EXPECT_EQ (question->getAlertType(), juce::MessageBoxIconType::NoIcon);
+        EXPECT_TRUE (question->isCurrentlyModal());
+        EXPECT_LE (question->getBounds().getCentre().getDistanceFrom ({ 550, 340 }), 1) << question->getBounds().toString();
+        EXPECT_TRUE (pumpUntil ([question] { return question->hasKeyboardFocus (true); }));
+
+        // No warning sign in its corner: nothing of the sign's orange there.
+        const auto picture = render (*editor);
+        EXPECT_TRUE (saveScreenshot (picture, "replace-question-" + juce::String (c.scale, 2) + ".png"));
+        const auto corner = editor->getLocalArea (&editor->content, question->getBounds().withSize (60, 60));
+        int orange = 0;
+
+        for (int y = corner.getY(); y < corner.getBottom(); ++y)
+            for (int x = corner.getX(); x < corner.getRight(); ++x)
+                if (const auto p = picture.getPixelAt (x, y); (int) p.getRed() > (int) p.getGreen() + 60)
+                    ++orange;
+
+        EXPECT_EQ (orange, 0);
+
+        // Answered with the keys: Return replaces the file, Escape keeps it.
+        EXPECT_TRUE (editor->getPeer()->handleKeyPress (juce::KeyPress (c.key)));
+        ASSERT_TRUE (pumpUntil ([this] { return editor->getReplaceQuestion() == nullptr; }));
+        EXPECT_EQ (juce::parseXML (other)->getStringAttribute ("displayName"), c.displayName);
+    }
+
+    closeWindow (editor);
 }
 
 TEST_F (PresetActionsTest, AFailedWriteKeepsThePresetModifiedAndIsReported)
