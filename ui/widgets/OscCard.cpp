@@ -337,10 +337,11 @@ void OscCard::resized()
     envelopeRow->setBounds (area.removeFromTop (28));
 
     area.removeFromTop (4);
-    // Chips in columns that make room for a longer value text.
+    // Chips in columns that make room for the longest text of each, so
+    // that nothing moves while a value changes.
     auto chipRow = area.removeFromTop (20);
-    const auto chipWidths = columnWidths (chipRow.getWidth(), 4, { envelopeChips[0]->preferredWidth(), envelopeChips[1]->preferredWidth(),
-                                                                   envelopeChips[2]->preferredWidth(), envelopeChips[3]->preferredWidth() });
+    const auto chipWidths = columnWidths (chipRow.getWidth(), 4, { envelopeChips[0]->widestPreferredWidth(), envelopeChips[1]->widestPreferredWidth(),
+                                                                   envelopeChips[2]->widestPreferredWidth(), envelopeChips[3]->widestPreferredWidth() });
 
     for (size_t i = 0; i < envelopeChips.size(); ++i)
     {
@@ -353,8 +354,8 @@ void OscCard::resized()
     auto chipStrip = knobRow.removeFromBottom (20);
     knobRow.removeFromBottom (4);
 
-    const auto columns = columnWidths (knobRow.getWidth(), 8, { knobChips[0]->preferredWidth(), knobChips[1]->preferredWidth(),
-                                                                knobChips[2]->preferredWidth() });
+    const auto columns = columnWidths (knobRow.getWidth(), 8, { knobChips[0]->widestPreferredWidth(), knobChips[1]->widestPreferredWidth(),
+                                                                knobChips[2]->widestPreferredWidth() });
     KnobWidget* knobs[] { dcwKnob.get(), levelKnob.get(), driftKnob.get() };
 
     for (int c = 0; c < 3; ++c)

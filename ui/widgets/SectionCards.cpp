@@ -260,7 +260,8 @@ void LfoCard::resized()
 {
     // The title row holds the shape drop-down at its right end; below it the
     // source chip, the preview, then RATE beside SYNC and DEPTH beside BPM
-    // (the longest texts pair so), in columns that make room for a longer text.
+    // (the longest texts pair so), in columns that make room for the longest text
+    // of each.
     auto content = getLocalBounds().reduced (8);
     const auto iw = content.getWidth();
 
@@ -277,7 +278,7 @@ void LfoCard::resized()
     const auto chipRow = [&content, iw] (ValueChip& left, ValueChip& right)
     {
         auto row = content.removeFromTop (20);
-        const auto columns = columnWidths (iw, 4, { left.preferredWidth(), right.preferredWidth() });
+        const auto columns = columnWidths (iw, 4, { left.widestPreferredWidth(), right.widestPreferredWidth() });
         left.setBounds (row.removeFromLeft (columns[0]));
         row.removeFromLeft (4);
         right.setBounds (row);
