@@ -26,29 +26,29 @@ namespace
         { "dcw2Env",    "DCW env osc 2" },
     };
 
-    struct DestinationRow { const char* parameterId; int destination; };
+    struct DestinationRow { const char* parameterId; ModDestination destination; };
 
     constexpr DestinationRow destinationRows[] {
-        { "filterCutoff",    1 },
-        { "drive",           2 },
-        { "osc1DcwDepth",    4 },
-        { "osc2DcwDepth",    5 },
-        { "subLevel",        6 },
-        { "osc1Level",       8 },
-        { "osc2Level",       9 },
-        { "osc2Detune",      10 },
-        { "osc2DetuneHz",    11 },
-        { "osc2PhaseOffset", 12 },
-        { "subDcwDepth",     13 },
-        { "filterReso",      14 },
-        { "filterEnvAmount", 15 },
-        { "oscDrift",        16 },
-        { "lfo1Rate",        17 },
-        { "lfo1Depth",       18 },
-        { "outputGain",      19 },
-        { "noiseLevel",      20 },
-        { "osc1PulseWidth",  21 },
-        { "osc2PulseWidth",  22 },
+        { "filterCutoff",    modDestCutoff },
+        { "drive",           modDestDrive },
+        { "osc1DcwDepth",    modDestOsc1Dcw },
+        { "osc2DcwDepth",    modDestOsc2Dcw },
+        { "subLevel",        modDestSubLevel },
+        { "osc1Level",       modDestOsc1Level },
+        { "osc2Level",       modDestOsc2Level },
+        { "osc2Detune",      modDestOsc2Detune },
+        { "osc2DetuneHz",    modDestOsc2DetuneHz },
+        { "osc2PhaseOffset", modDestOsc2Phase },
+        { "subDcwDepth",     modDestSubDcw },
+        { "filterReso",      modDestResonance },
+        { "filterEnvAmount", modDestFilterEnv },
+        { "oscDrift",        modDestDrift },
+        { "lfo1Rate",        modDestLfo1Rate },
+        { "lfo1Depth",       modDestLfo1Depth },
+        { "outputGain",      modDestOutput },
+        { "noiseLevel",      modDestNoiseLevel },
+        { "osc1PulseWidth",  modDestOsc1Pw },
+        { "osc2PulseWidth",  modDestOsc2Pw },
     };
 
     juce::String slotParameterId (int slot, const char* suffix)
@@ -142,7 +142,7 @@ void ensureSlotAmount (juce::AudioProcessorValueTreeState& tree, int slot)
 
 bool assignModulation (juce::AudioProcessorValueTreeState& tree, int source, int destination)
 {
-    if (source < 1 || destination < 1)
+    if (source <= modSourceOff || destination <= modDestOff)
         return false;
 
     for (int slot = 1; slot <= numSlots; ++slot)

@@ -257,9 +257,9 @@ OscCard::OscCard (VorlapsAudioProcessor& processor, int oscIndex)
         matrix::wireKnob (*knob, processor, parameterId, destination);
     };
 
-    makeKnob (dcwKnob, attachments[0], 0, false, "DCW", dcwId, index == 1 ? 4 : 5);
-    makeKnob (levelKnob, attachments[1], 2, false, "LEVEL", levelId, index == 1 ? 8 : 9);
-    makeKnob (driftKnob, attachments[2], 0, true, "DRIFT", driftId, 16);
+    makeKnob (dcwKnob, attachments[0], 0, false, "DCW", dcwId, index == 1 ? modDestOsc1Dcw : modDestOsc2Dcw);
+    makeKnob (levelKnob, attachments[1], 2, false, "LEVEL", levelId, index == 1 ? modDestOsc1Level : modDestOsc2Level);
+    makeKnob (driftKnob, attachments[2], 0, true, "DRIFT", driftId, modDestDrift);
 
     knobChips[0] = std::make_unique<ValueChip> (tree, dcwId, "DCW");
     knobChips[1] = std::make_unique<ValueChip> (tree, levelId, "LVL");
