@@ -1,5 +1,6 @@
 #include "ui/widgets/ModulationAssignment.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/PostOnce.h"
@@ -29,31 +30,31 @@ namespace
     struct DestinationRow { const char* parameterId; ModDestination destination; };
 
     constexpr DestinationRow destinationRows[] {
-        { "filterCutoff",    modDestCutoff },
-        { "drive",           modDestDrive },
-        { "osc1DcwDepth",    modDestOsc1Dcw },
-        { "osc2DcwDepth",    modDestOsc2Dcw },
-        { "subLevel",        modDestSubLevel },
-        { "osc1Level",       modDestOsc1Level },
-        { "osc2Level",       modDestOsc2Level },
-        { "osc2Detune",      modDestOsc2Detune },
-        { "osc2DetuneHz",    modDestOsc2DetuneHz },
-        { "osc2PhaseOffset", modDestOsc2Phase },
-        { "subDcwDepth",     modDestSubDcw },
-        { "filterReso",      modDestResonance },
-        { "filterEnvAmount", modDestFilterEnv },
-        { "oscDrift",        modDestDrift },
-        { "lfo1Rate",        modDestLfo1Rate },
-        { "lfo1Depth",       modDestLfo1Depth },
-        { "outputGain",      modDestOutput },
-        { "noiseLevel",      modDestNoiseLevel },
-        { "osc1PulseWidth",  modDestOsc1Pw },
-        { "osc2PulseWidth",  modDestOsc2Pw },
+        { pid::filterCutoff,    modDestCutoff },
+        { pid::drive,           modDestDrive },
+        { pid::osc1DcwDepth,    modDestOsc1Dcw },
+        { pid::osc2DcwDepth,    modDestOsc2Dcw },
+        { pid::subLevel,        modDestSubLevel },
+        { pid::osc1Level,       modDestOsc1Level },
+        { pid::osc2Level,       modDestOsc2Level },
+        { pid::osc2Detune,      modDestOsc2Detune },
+        { pid::osc2DetuneHz,    modDestOsc2DetuneHz },
+        { pid::osc2PhaseOffset, modDestOsc2Phase },
+        { pid::subDcwDepth,     modDestSubDcw },
+        { pid::filterReso,      modDestResonance },
+        { pid::filterEnvAmount, modDestFilterEnv },
+        { pid::oscDrift,        modDestDrift },
+        { pid::lfo1Rate,        modDestLfo1Rate },
+        { pid::lfo1Depth,       modDestLfo1Depth },
+        { pid::outputGain,      modDestOutput },
+        { pid::noiseLevel,      modDestNoiseLevel },
+        { pid::osc1PulseWidth,  modDestOsc1Pw },
+        { pid::osc2PulseWidth,  modDestOsc2Pw },
     };
 
-    juce::String slotParameterId (int slot, const char* suffix)
+    juce::String slotParameterId (const char* const (&ids)[numSlots], int slot)
     {
-        return "mod" + juce::String (slot) + suffix;
+        return slot >= 1 && slot <= numSlots ? juce::String (ids[slot - 1]) : juce::String();
     }
 
     void writeWithGesture (juce::RangedAudioParameter& parameter, float normalised)
@@ -105,9 +106,9 @@ int destinationIndexFor (const juce::String& parameterId)
     return 0;
 }
 
-juce::String slotSourceId (int slot) { return slotParameterId (slot, "Source"); }
-juce::String slotDestId (int slot)   { return slotParameterId (slot, "Dest"); }
-juce::String slotAmountId (int slot) { return slotParameterId (slot, "Amount"); }
+juce::String slotSourceId (int slot) { return slotParameterId (pid::modSource, slot); }
+juce::String slotDestId (int slot)   { return slotParameterId (pid::modDest, slot); }
+juce::String slotAmountId (int slot) { return slotParameterId (pid::modAmount, slot); }
 
 int getChoiceIndex (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {

@@ -1,5 +1,6 @@
 #include "ui/widgets/OscCard.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
@@ -187,6 +188,33 @@ void WaveCell::paintButton (juce::Graphics& g, bool highlighted, bool down)
 }
 
 //==============================================================================
+namespace
+{
+    // The ids of one oscillator's own parameters.
+    struct OscillatorIds
+    {
+        const char* wave;
+        const char* dcwDepth;
+        const char* envelope[4];   // attack, decay, sustain, release
+        const char* level;
+    };
+
+    constexpr OscillatorIds oscillatorIds[] {
+        { pid::osc1Wave, pid::osc1DcwDepth, { pid::osc1DcwAttack, pid::osc1DcwDecay, pid::osc1DcwSustain, pid::osc1DcwRelease }, pid::osc1Level },
+        { pid::osc2Wave, pid::osc2DcwDepth, { pid::osc2DcwAttack, pid::osc2DcwDecay, pid::osc2DcwSustain, pid::osc2DcwRelease }, pid::osc2Level },
+    };
+
+    const OscillatorIds& idsOf (int index)
+    {
+        return oscillatorIds[index == 2 ? 1 : 0];
+    }
+} // namespace
+
+juce::String OscCard::waveParameterId() const
+{
+    return idsOf (index).wave;
+}
+
 OscCard::WaveListener::WaveListener (OscCard& c)
     : pending ([safe = juce::Component::SafePointer<OscCard> (&c)]
                {
@@ -221,26 +249,26 @@ OscCard::OscCard (VorlapsAudioProcessor& processor, int oscIndex)
         waveCells[(size_t) i] = std::move (cell);
     }
 
-    static constexpr const char* envelopeSuffixes[] { "DcwAttack", "DcwDecay", "DcwSustain", "DcwRelease" };
+    const auto& ids = idsOf (index);
     static constexpr const char* envelopeCaptions[] { "A", "D", "S", "R" };
 
     // The envelope picture; the chips below it are the card's controls for
     // the same four parameters.
-    envelopeRow = std::make_unique<AdsrRow> (tree.getParameter (paramPrefix + envelopeSuffixes[0]),
-                                             tree.getParameter (paramPrefix + envelopeSuffixes[1]),
-                                             tree.getParameter (paramPrefix + envelopeSuffixes[2]),
-                                             tree.getParameter (paramPrefix + envelopeSuffixes[3]));
+    envelopeRow = std::make_unique<AdsrRow> (tree.getParameter (ids.envelope[0]),
+                                             tree.getParameter (ids.envelope[1]),
+                                             tree.getParameter (ids.envelope[2]),
+                                             tree.getParameter (ids.envelope[3]));
     addAndMakeVisible (*envelopeRow);
 
     for (size_t i = 0; i < envelopeChips.size(); ++i)
     {
-        envelopeChips[i] = std::make_unique<ValueChip> (tree, paramPrefix + envelopeSuffixes[i], envelopeCaptions[i]);
+        envelopeChips[i] = std::make_unique<ValueChip> (tree, ids.envelope[i], envelopeCaptions[i]);
         addAndMakeVisible (*envelopeChips[i]);
     }
 
-    const auto dcwId = paramPrefix + "DcwDepth";
-    const auto levelId = paramPrefix + "Level";
-    const juce::String driftId ("oscDrift");
+    const juce::String dcwId (ids.dcwDepth);
+    const juce::String levelId (ids.level);
+    const juce::String driftId (pid::oscDrift);
 
     const auto makeKnob = [this, &processor] (std::unique_ptr<KnobWidget>& knob, std::unique_ptr<juce::SliderParameterAttachment>& attachment,
                                               int sizeClass, bool bipolar, const juce::String& label,

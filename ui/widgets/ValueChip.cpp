@@ -1,6 +1,7 @@
 #include "ui/widgets/ValueChip.h"
 
 #include "engine/Lfo.h"
+#include "processor/ParameterIds.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
@@ -213,8 +214,8 @@ namespace
         return std::round (x * scale) / scale;
     }
 
-    const juce::String rateId { "lfo1Rate" };
-    const juce::String syncId { "lfo1Sync" };
+    const juce::String rateId { pid::lfo1Rate };
+    const juce::String syncId { pid::lfo1Sync };
 
     constexpr int defaultWidth = 87;
     constexpr int defaultHeight = 22;
@@ -231,7 +232,7 @@ namespace
 
 juce::String formatParameterValue (const juce::String& id, double x)
 {
-    if (id == "filterCutoff")
+    if (id == pid::filterCutoff)
     {
         if (std::abs (x) < 1000.0)
             return juce::String (juce::roundToInt (x)) + " Hz";
@@ -242,41 +243,41 @@ juce::String formatParameterValue (const juce::String& id, double x)
     if (id == rateId)
         return fixed (x, 2) + " Hz";
 
-    if (id == "lfoSyncBpm")
+    if (id == pid::lfoSyncBpm)
         return generalForm (x);
 
-    if (isAnyOf (id, { "drive", "driveGain", "outputGain", "osc1Level", "osc2Level", "subLevel", "noiseLevel" }))
+    if (isAnyOf (id, { pid::drive, pid::driveGain, pid::outputGain, pid::osc1Level, pid::osc2Level, pid::subLevel, pid::noiseLevel }))
         return formatLevelDb (x);
 
     // Semitones: the amount the envelope moves the cutoff.
-    if (id == "filterEnvAmount")
+    if (id == pid::filterEnvAmount)
         return (x < 0.0 ? minusSign() : juce::String ("+")) + fixed (std::abs (x), 1) + " st";
 
-    if (id == "osc2Detune")
+    if (id == pid::osc2Detune)
         return signedMagnitude (x, fixed (std::abs (x), 1)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xa2"));
 
-    if (id == "osc2DetuneHz")
+    if (id == pid::osc2DetuneHz)
         return signedMagnitude (x, fixed (std::abs (x), 1)) + " Hz";
 
-    if (isAnyOf (id, { "osc2PhaseOffset", "lfo1Phase" }))
+    if (isAnyOf (id, { pid::osc2PhaseOffset, pid::lfo1Phase }))
         return signedMagnitude (x, generalForm (std::abs (x))) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
 
     if (id.endsWith ("Attack") || id.endsWith ("Decay") || id.endsWith ("Release"))
         return formatEnvelopeTime (x);
 
-    if (id.endsWith ("Sustain") || isAnyOf (id, { "lfo1Depth", "osc1DcwDepth", "osc2DcwDepth", "subDcwDepth" }))
+    if (id.endsWith ("Sustain") || isAnyOf (id, { pid::lfo1Depth, pid::osc1DcwDepth, pid::osc2DcwDepth, pid::subDcwDepth }))
         return formatPercent (x);
 
-    if (id == "filterReso")
+    if (id == pid::filterReso)
         return fixed (x, 2);
 
-    if (isAnyOf (id, { "oscDrift", "osc1PulseWidth", "osc2PulseWidth", "velToDrive", "velToFilterEnv" }))
+    if (isAnyOf (id, { pid::oscDrift, pid::osc1PulseWidth, pid::osc2PulseWidth, pid::velToDrive, pid::velToFilterEnv }))
         return formatPercent (x);
 
-    if (id == "glideTime")
+    if (id == pid::glideTime)
         return formatEnvelopeTime (x);
 
-    if (id == "noiseRouting")
+    if (id == pid::noiseRouting)
         return formatPercent (x);
 
     if (id.startsWith ("mod") && id.endsWith ("Amount"))
