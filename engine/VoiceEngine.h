@@ -13,6 +13,7 @@
 #include "engine/SubOscillator.h"
 #include "engine/VoiceFilter.h"
 #include "engine/Waveshapes.h"
+#include "processor/Parameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -105,8 +106,8 @@ struct VoiceEngine
 
     struct ModSlot
     {
-        int source = 0;       // ModSource
-        int destination = 0;  // ModDestination
+        int source = modSourceOff;     // ModSource
+        int destination = modDestOff;  // ModDestination
         float amount = 0.0f;  // -1..1
         int curve = 0;        // 0 "lin", 1 "exp"
     };
@@ -227,9 +228,6 @@ struct VoiceEngine
     // through the block one sample at a time. Tests turn this off to compare the two.
     bool batchMovingControls = true;
 
-    // The modulation destinations, "off" included.
-    static constexpr int numModDestinations = 23;
-
 private:
     // What the base-rate samples of one block share.
     struct BlockSettings
@@ -269,7 +267,7 @@ private:
     // factors for the current sample.
     struct Modulation
     {
-        std::array<float, numModDestinations> sums {};
+        std::array<float, ::numModDestinations> sums {};
         float ampFactor = 1.0f;
     } modulation;
 

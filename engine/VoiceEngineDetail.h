@@ -1,8 +1,9 @@
 #pragma once
 
-// What the voice engine's source files share: small conversions and the modulation destinations.
+// What the voice engine's source files share: small conversions and the modulation sources that move.
 
 #include "engine/VoiceEngine.h"
+#include "processor/Parameters.h"
 
 #include <cmath>
 
@@ -26,21 +27,10 @@ inline float dbToGain (float db, float silenceAtOrBelow) noexcept
     return db > silenceAtOrBelow ? std::pow (10.0f, db / 20.0f) : 0.0f;
 }
 
-// The modulation destinations (a slot's destination index).
-enum Destination : int
-{
-    destCutoff = 1, destDrive, destAmp, destOsc1Dcw, destOsc2Dcw, destSubLevel, destPitch,
-    destOsc1Level, destOsc2Level, destOsc2Detune, destOsc2DetuneHz, destOsc2Phase, destSubDcw,
-    destResonance, destFilterEnv, destDrift, destLfoRate, destLfoDepth, destOutput, destNoiseLevel,
-    destOsc1Pw, destOsc2Pw, numDestinations
-};
-
-static_assert (numDestinations == VoiceEngine::numModDestinations);
-
 // The modulation sources that move within a block by themselves (the others are constant, or
 // follow a smoother).
 constexpr bool sourceMovesBySample (int source) noexcept
 {
-    return source == 5 /* lfo 1 */ || source == 6 /* dcw env 1 */ || source == 7 /* dcw env 2 */;
+    return source == modSourceLfo1 || source == modSourceDcw1Env || source == modSourceDcw2Env;
 }
 } // namespace voicedetail

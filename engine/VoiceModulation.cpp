@@ -5,12 +5,14 @@
 #include "engine/VoiceEngineDetail.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace voicedetail;
 
 namespace
 {
-constexpr float destinationScale[numDestinations] {
+// The term of each ModDestination per unit of amount times source, in its order.
+constexpr float destinationScale[] {
     0.0f,
     48.0f,  // cutoff, semitones
     24.0f,  // drive, dB
@@ -35,6 +37,7 @@ constexpr float destinationScale[numDestinations] {
     0.45f,  // osc1 pw
     0.45f,  // osc2 pw
 };
+static_assert (std::size (destinationScale) == numModDestinations, "one scale per ModDestination, in its order");
 
 // The factor of a level modulation of m dB: exactly 1 for no modulation, silence at -90 dB.
 template <typename MemoType>
@@ -53,7 +56,7 @@ VoiceEngine::SampleControls VoiceEngine::controlStep (const BlockSettings& block
     const float filterEnv = filterEnvelope.getNextSample();
     runModulation (block, j);
     const auto& sums = modulation.sums;
-    osc2PhaseModulation = sums[destOsc2Phase];
+    osc2PhaseModulation = sums[modDestOsc2Phase];
 
     SampleControls controls;
     controls.oscillators = oscillatorControls (block);
@@ -62,20 +65,20 @@ VoiceEngine::SampleControls VoiceEngine::controlStep (const BlockSettings& block
     step.ring = block.ring;
 
     // Levels.
-    step.level1 = smoother (Smooth::osc1Level).getNextValue() * levelFactor (memo.osc1LevelMod, sums[destOsc1Level]);
-    step.level2 = smoother (Smooth::osc2Level).getNextValue() * levelFactor (memo.osc2LevelMod, sums[destOsc2Level]);
-    step.levelSub = smoother (Smooth::subLevel).getNextValue() * levelFactor (memo.subLevelMod, sums[destSubLevel]);
+    step.level1 = smoother (Smooth::osc1Level).getNextValue() * levelFactor (memo.osc1LevelMod, sums[modDestOsc1Level]);
+    step.level2 = smoother (Smooth::osc2Level).getNextValue() * levelFactor (memo.osc2LevelMod, sums[modDestOsc2Level]);
+    step.levelSub = smoother (Smooth::subLevel).getNextValue() * levelFactor (memo.subLevelMod, sums[modDestSubLevel]);
 
     controls.chain.driveInputGain = driveControls (block, step);
     controls.chain.filter = filterControls (filterEnv);
 
-    step.outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[destOutput]);
-    lfoRateModulation = sums[destLfoRate];
-    lfoDepthModulation = sums[destLfoDepth];
+    step.outputGain = smoother (Smooth::outputGain).getNextValue() * levelFactor (memo.outputMod, sums[modDestOutput]);
+    lfoRateModulation = sums[modDestLfo1Rate];
+    lfoDepthModulation = sums[modDestLfo1Depth];
 
     // Noise: what goes after the chain is drawn at the base rate.
     const float noiseRouting = clampf (smoother (Smooth::noiseRouting).getNextValue(), 0.0f, 1.0f);
-    const float noiseGain = smoother (Smooth::noiseLevel).getNextValue() * levelFactor (memo.noiseLevelMod, sums[destNoiseLevel]);
+    const float noiseGain = smoother (Smooth::noiseLevel).getNextValue() * levelFactor (memo.noiseLevelMod, sums[modDestNoiseLevel]);
     step.preNoise = (1.0f - noiseRouting) * noiseGain;
     step.postNoise = noiseRouting * noiseGain;
 
@@ -153,27 +156,27 @@ void VoiceEngine::runModulation (const BlockSettings& block, int j) noexcept
         return;
 
     auto& sums = modulation.sums;
-    const float sources[8] { 0.0f, velocity, keyValue, s.wheel, s.touch,
-                             s.lfoValue * clampf (s.lfoDepth + lfoDepthModulation, 0.0f, 1.0f),
-                             s.dcw1Env, s.dcw2Env };
+    const float sources[numModSources] { 0.0f, velocity, keyValue, s.wheel, s.touch,
+                                         s.lfoValue * clampf (s.lfoDepth + lfoDepthModulation, 0.0f, 1.0f),
+                                         s.dcw1Env, s.dcw2Env };
 
     for (int k = 0; k < block.numActive; ++k)
-        if (block.slots[k].destination > 0 && block.slots[k].destination < numDestinations)
+        if (block.slots[k].destination > modDestOff && block.slots[k].destination < numModDestinations)
             sums[(size_t) block.slots[k].destination] = 0.0f;
 
     for (int k = 0; k < block.numActive; ++k)
     {
         const auto& slot = block.slots[k];
-        float x = (slot.source > 0 && slot.source < 8) ? sources[slot.source] : 0.0f;
+        float x = (slot.source > modSourceOff && slot.source < numModSources) ? sources[slot.source] : 0.0f;
         if (slot.exponential)
             x = x * std::abs (x);
 
-        if (slot.destination == destAmp)
+        if (slot.destination == modDestAmp)
         {
             const float a = std::abs (slot.amount);
             modulation.ampFactor *= (1.0f - a) + a * (slot.amount >= 0.0f ? x : 1.0f - x);
         }
-        else if (slot.destination > 0 && slot.destination < numDestinations)
+        else if (slot.destination > modDestOff && slot.destination < numModDestinations)
         {
             sums[(size_t) slot.destination] += destinationScale[slot.destination] * (slot.amount * x);
         }
@@ -186,7 +189,7 @@ VoiceEngine::OscillatorControls VoiceEngine::oscillatorControls (const BlockSett
     const auto& sums = modulation.sums;
 
     const float bend = smoother (Smooth::pitchBend).getNextValue();
-    const float pitch = sums[destPitch] + bend;
+    const float pitch = sums[modDestPitch] + bend;
     const float noteHz = memo.noteHz.get (glidedNote, [] (float note) noexcept
                                           { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); });
     const float f = juce::exactlyEqual (pitch, 0.0f)
@@ -199,13 +202,13 @@ VoiceEngine::OscillatorControls VoiceEngine::oscillatorControls (const BlockSett
     float up, down;
     if (block.hzDetune)
     {
-        const float d = detuneHz + sums[destOsc2DetuneHz];
+        const float d = detuneHz + sums[modDestOsc2DetuneHz];
         up = f + d;
         down = f - d;
     }
     else
     {
-        const float k = memo.centsFactor.get (cents + sums[destOsc2Detune], [] (float c) noexcept
+        const float k = memo.centsFactor.get (cents + sums[modDestOsc2Detune], [] (float c) noexcept
                                               { return std::exp2 (c / 1200.0f); });
         up = f * k;
         down = f / k;
@@ -215,19 +218,19 @@ VoiceEngine::OscillatorControls VoiceEngine::oscillatorControls (const BlockSett
     c.subFrequency = f;
 
     // Per-oscillator settings.
-    c.dcwDepth1 = clampf (smoother (Smooth::osc1DcwDepth).getNextValue() + sums[destOsc1Dcw], 0.0f, 1.0f);
-    c.dcwDepth2 = clampf (smoother (Smooth::osc2DcwDepth).getNextValue() + sums[destOsc2Dcw], 0.0f, 1.0f);
-    c.drift = clampf (smoother (Smooth::oscDrift).getNextValue() + sums[destDrift], 0.0f, 1.0f);
-    c.subDcw = clampf (smoother (Smooth::subDcwDepth).getNextValue() + sums[destSubDcw], 0.0f, 1.0f);
-    c.pulseWidth1 = clampf (smoother (Smooth::osc1PulseWidth).getNextValue() + sums[destOsc1Pw], 0.05f, 0.95f);
-    c.pulseWidth2 = clampf (smoother (Smooth::osc2PulseWidth).getNextValue() + sums[destOsc2Pw], 0.05f, 0.95f);
+    c.dcwDepth1 = clampf (smoother (Smooth::osc1DcwDepth).getNextValue() + sums[modDestOsc1Dcw], 0.0f, 1.0f);
+    c.dcwDepth2 = clampf (smoother (Smooth::osc2DcwDepth).getNextValue() + sums[modDestOsc2Dcw], 0.0f, 1.0f);
+    c.drift = clampf (smoother (Smooth::oscDrift).getNextValue() + sums[modDestDrift], 0.0f, 1.0f);
+    c.subDcw = clampf (smoother (Smooth::subDcwDepth).getNextValue() + sums[modDestSubDcw], 0.0f, 1.0f);
+    c.pulseWidth1 = clampf (smoother (Smooth::osc1PulseWidth).getNextValue() + sums[modDestOsc1Pw], 0.05f, 0.95f);
+    c.pulseWidth2 = clampf (smoother (Smooth::osc2PulseWidth).getNextValue() + sums[modDestOsc2Pw], 0.05f, 0.95f);
     return c;
 }
 
 // The drive amount, its makeup and output gain; gives the drive stages' input gain.
 float VoiceEngine::driveControls (const BlockSettings& block, StepSettings& step) noexcept
 {
-    const float driveDb = smoother (Smooth::drive).getNextValue() * velocityDriveScale + modulation.sums[destDrive];
+    const float driveDb = smoother (Smooth::drive).getNextValue() * velocityDriveScale + modulation.sums[modDestDrive];
     const float inputGain = memo.driveInputGain.get (driveDb, [] (float db) noexcept
                                                      { return DriveStage::inputGainForDrive (db); });
     float makeup = 1.0f;
@@ -284,7 +287,7 @@ VoiceEngine::FilterControls VoiceEngine::filterControls (float filterEnv) noexce
         c.phaseCoefficients = memo.phase;
     }
 
-    c.resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[destResonance], 0.0f, 1.0f);
+    c.resonance = clampf (smoother (Smooth::filterReso).getNextValue() + sums[modDestResonance], 0.0f, 1.0f);
     return c;
 }
 
@@ -293,5 +296,5 @@ float VoiceEngine::cutoffSemitones (float filterEnv) noexcept
 {
     const auto& sums = modulation.sums;
     const float envAmount = smoother (Smooth::filterEnvAmount).getNextValue();
-    return (envAmount * velocityFilterEnvScale + sums[destFilterEnv]) * filterEnv + sums[destCutoff];
+    return (envAmount * velocityFilterEnvScale + sums[modDestFilterEnv]) * filterEnv + sums[modDestCutoff];
 }

@@ -385,7 +385,7 @@ VoiceEngine::BlockSettings VoiceEngine::beginBlock() noexcept
     block.lfoRateMoves = ! reuseSteadyControls || smoother (Smooth::lfo1Rate).isSmoothing()
                          || smoother (Smooth::lfo1Phase).isSmoothing();
     for (int k = 0; k < block.numActive; ++k)
-        block.lfoRateMoves = block.lfoRateMoves || block.slots[k].destination == destLfoRate;
+        block.lfoRateMoves = block.lfoRateMoves || block.slots[k].destination == modDestLfo1Rate;
 
     // One side serves both when they are identical and stay so for the block.
     block.mirrored = shareIdenticalSides && sidesMatch && sidesWillGetTheSameInputs (block.mono, block.hzDetune);
@@ -419,7 +419,7 @@ bool VoiceEngine::sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noe
     };
 
     // Drift draws different numbers for each oscillator.
-    if (! steadyAt (Smooth::oscDrift, 0.0f) || modulated (destDrift))
+    if (! steadyAt (Smooth::oscDrift, 0.0f) || modulated (modDestDrift))
         return false;
 
     // Each side has its own noise.
@@ -429,9 +429,9 @@ bool VoiceEngine::sidesWillGetTheSameInputs (bool mono, bool hzDetune) const noe
     // "wide" detunes oscillator 2 right the other way.
     if (! mono)
     {
-        if (hzDetune && (! steadyAt (Smooth::osc2DetuneHz, 0.0f) || modulated (destOsc2DetuneHz)))
+        if (hzDetune && (! steadyAt (Smooth::osc2DetuneHz, 0.0f) || modulated (modDestOsc2DetuneHz)))
             return false;
-        if (! hzDetune && (! steadyAt (Smooth::osc2Detune, 0.0f) || modulated (destOsc2Detune)))
+        if (! hzDetune && (! steadyAt (Smooth::osc2Detune, 0.0f) || modulated (modDestOsc2Detune)))
             return false;
     }
 

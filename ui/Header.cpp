@@ -1,5 +1,6 @@
 #include "ui/Header.h"
 
+#include "processor/ParameterIds.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
@@ -15,7 +16,7 @@ namespace
 
     juce::AudioParameterChoice* octaveParameter (juce::AudioProcessorValueTreeState& tree)
     {
-        return dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("octave"));
+        return dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (pid::octave));
     }
 } // namespace
 
@@ -168,7 +169,7 @@ Header::OctaveListener::OctaveListener (Header& h, juce::AudioProcessorValueTree
 
 Header::OctaveListener::~OctaveListener()
 {
-    tree.removeParameterListener ("octave", this);
+    tree.removeParameterListener (pid::octave, this);
 }
 
 void Header::OctaveListener::parameterChanged (const juce::String&, float)
@@ -208,7 +209,7 @@ Header::Header (juce::AudioProcessorValueTreeState& t)
     addAndMakeVisible (octaveUp);
 
     octaveListener = std::make_unique<OctaveListener> (*this, tree);
-    tree.addParameterListener ("octave", octaveListener.get());
+    tree.addParameterListener (pid::octave, octaveListener.get());
 
     refreshOctaveLabel();
 
@@ -217,20 +218,20 @@ Header::Header (juce::AudioProcessorValueTreeState& t)
     glideKnob->setLabel ("GLIDE");
     glideKnob->setTooltipText (juce::String (juce::CharPointer_UTF8 ("portamento time \xc2\xb7 0 = off")));
     addAndMakeVisible (*glideKnob);
-    glideAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, "glideTime", *glideKnob);
+    glideAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, pid::glideTime, *glideKnob);
 
     legatoButton.setTooltip (juce::String (juce::CharPointer_UTF8 (
         "legato \xe2\x80\x94 retrigger envelopes only on note transitions, not on every note.")));
     legatoButton.setHelpText ("Toggle legato envelope retriggering.");
     addAndMakeVisible (legatoButton);
-    legatoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "legato", legatoButton);
+    legatoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, pid::legato, legatoButton);
 
     masterKnob = std::make_unique<widgets::KnobWidget> (1, false, false);
     masterKnob->hideText();
     masterKnob->setLabel ("MASTER");
     masterKnob->setTooltipText ("master output gain");
     addAndMakeVisible (*masterKnob);
-    masterAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, "outputGain", *masterKnob);
+    masterAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, pid::outputGain, *masterKnob);
 }
 
 Header::~Header()

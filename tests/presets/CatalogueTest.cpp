@@ -1,5 +1,6 @@
 #include "presets/Catalogue.h"
 #include "processor/Parameters.h"
+#include "support/LogCapture.h"
 
 #include <BinaryData.h>
 
@@ -27,20 +28,7 @@ static void PrintTo (const StringArray& lines, std::ostream* os)
 
 namespace
 {
-// Collects what goes to juce::Logger while it lives.
-class LogCapture : private juce::Logger
-{
-public:
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-
-    juce::StringArray lines;
-
-private:
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    juce::Logger* previous;
-};
+using vorlaps::test::LogCapture;
 
 const juce::String emDash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 const juce::String middleDot (juce::CharPointer_UTF8 ("\xc2\xb7"));

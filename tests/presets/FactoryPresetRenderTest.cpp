@@ -5,6 +5,7 @@
 // volume.
 
 #include "presets/PresetRender.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,10 @@ std::vector<std::string> factoryPresetFiles()
 const std::map<std::string, juce::String>& categories()
 {
     static const auto map = [] {
-        struct Quiet : juce::Logger
-        {
-            void logMessage (const juce::String&) override {}
-        } quiet;
-        auto* previous = juce::Logger::getCurrentLogger();
-        juce::Logger::setCurrentLogger (&quiet);
-        const auto catalogue = Catalogue::loadFromManifest();
-        juce::Logger::setCurrentLogger (previous);
+        const auto catalogue = [] {
+            vorlaps::test::LogCapture quiet;
+            return Catalogue::loadFromManifest();
+        }();
 
         std::map<std::string, juce::String> result;
         for (const auto& category : catalogue.categories)

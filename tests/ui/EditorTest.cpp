@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
+#include "support/LogCapture.h"
 
+#include "presets/Catalogue.h"
 #include "processor/PluginProcessor.h"
 #include "ui/DisplayScale.h"
 #include "ui/Editor.h"
@@ -41,6 +43,28 @@ namespace
 } // namespace
 
 //==============================================================================
+// An editor reads the shipped preset manifest once and logs its problems
+// (the signatures with other than 0 or 6 pairs) once, nothing else.
+TEST_F (EditorTest, LogsTheManifestsProblemsOnceAndNothingElse)
+{
+    const auto manifestLines = []
+    {
+        vorlaps::test::LogCapture log;
+        vorlaps::presets::Catalogue::loadFromManifest();
+        return log.lines;
+    }();
+
+    ASSERT_FALSE (manifestLines.isEmpty());
+
+    vorlaps::test::LogCapture log;
+    open();
+    pumpMessages();
+    editor.reset();
+    pumpMessages (1);
+
+    EXPECT_EQ (log.lines, manifestLines);
+}
+
 TEST_F (EditorTest, OpensAtTheStoredScale)
 {
     const struct { const char* stored; float scale; juce::Point<int> size; } cases[] {

@@ -2,9 +2,12 @@
 #include "support/Screenshots.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/DisplayScale.h"
 #include "ui/Editor.h"
 #include "ui/look/Palette.h"
 #include "ui/views/SingleCanvasView.h"
+#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/OscCard.h"
 
 #include <cstdlib>
 
@@ -102,4 +105,85 @@ TEST (SynthPageScreenshot, WholePageWithItsCards)
     for (const auto& p : probes)
         EXPECT_TRUE (channelsNear (image.getPixelAt (p.at.x, p.at.y), p.colour, 0))
             << p.what << ": " << describe (image.getPixelAt (p.at.x, p.at.y));
+}
+
+// The two oscillator cards at every display scale, each with a chip's value
+// changed between two texts of different widths: OSC 2 DCW from 39 % to
+// 100 %, and OSC 1 LEVEL from 0.0 dB to -60.0 dB. Every other knob, in both
+// cards, stays pixel for pixel where it was. The pictures show both values
+// one above the other, for looking at.
+TEST (SynthPageScreenshot, KnobsStandStillBetweenTwoValuesOfTheirChipsAtEveryScale)
+{
+    VorlapsAudioProcessor processor;
+    Editor::VorlapsLookAndFeel lookAndFeel;
+    SingleCanvasView page (processor);
+    page.setLookAndFeel (&lookAndFeel);
+    page.setSize (1100, 568);
+    pumpMessages();
+
+    auto& card1 = dynamic_cast<widgets::OscCard&> (*page.osc1Card);
+    auto& card2 = dynamic_cast<widgets::OscCard&> (*page.osc2Card);
+    const auto cards = card1.getBounds().getUnion (card2.getBounds());
+
+    const struct { const char* id; float from; float to; const widgets::KnobWidget* changed; const char* name; } cases[] {
+        { "osc2DcwDepth", 0.39f, 1.0f,   card2.dcwKnob.get(),   "osc-cards-dcw" },
+        { "osc1Level",    0.0f,  -60.0f, card1.levelKnob.get(), "osc-cards-level" },
+    };
+
+    const auto folder = screenshotFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto scale : displayScaleSteps)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " at scale " + juce::String (scale, 2));
+            auto* parameter = processor.apvts.getParameter (c.id);
+            const auto original = parameter->getValue();
+
+            const auto snapshotAt = [&] (float value)
+            {
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+                pumpMessages (2);
+                return page.createComponentSnapshot (cards, true, scale);
+            };
+
+            const auto before = snapshotAt (c.from);
+            const auto after = snapshotAt (c.to);
+            parameter->setValueNotifyingHost (original);
+            pumpMessages (2);
+
+            for (const auto* card : { &card1, &card2 })
+            {
+                for (const auto* knob : { card->dcwKnob.get(), card->levelKnob.get(), card->driftKnob.get() })
+                {
+                    if (knob == c.changed)
+                        continue;
+
+                    const auto area = (page.getLocalArea (knob, knob->getLocalBounds()) - cards.getPosition()).toFloat()
+                                          .transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer()
+                                          .getIntersection (before.getBounds());
+                    auto same = true;
+
+                    for (int y = area.getY(); y < area.getBottom() && same; ++y)
+                        for (int x = area.getX(); x < area.getRight() && same; ++x)
+                            same = before.getPixelAt (x, y) == after.getPixelAt (x, y);
+
+                    EXPECT_TRUE (same) << "card " << card->index << " " << knob->getTitle() << " moved";
+                }
+            }
+
+            juce::Image both (juce::Image::ARGB, before.getWidth(), before.getHeight() * 2 + 4, true);
+            {
+                juce::Graphics g (both);
+                g.fillAll (juce::Colours::white);
+                g.drawImageAt (before, 0, 0);
+                g.drawImageAt (after, 0, before.getHeight() + 4);
+            }
+
+            EXPECT_TRUE (saveScreenshot (both, juce::String (c.name) + "-" + juce::String (scale, 2) + ".png"));
+        }
+    }
+
+    page.setLookAndFeel (nullptr);
 }

@@ -1,5 +1,6 @@
 #include "ui/panels/MatrixSlideOut.h"
 
+#include "processor/ParameterIds.h"
 #include "ui/look/Palette.h"
 #include "ui/look/PopupMenus.h"
 #include "ui/look/TextStyles.h"
@@ -82,14 +83,14 @@ MatrixSlideOut::MatrixSlideOut (VorlapsAudioProcessor& p)
 MatrixSlideOut::~MatrixSlideOut() = default;
 
 //==============================================================================
-juce::RangedAudioParameter* MatrixSlideOut::slotParameter (const char* prefix, int slot, const char* suffix) const
+juce::RangedAudioParameter* MatrixSlideOut::slotParameter (const SlotIds& ids, int slot) const
 {
-    return processor.apvts.getParameter (prefix + juce::String (slot + 1) + suffix);
+    return juce::isPositiveAndBelow (slot, (int) std::size (ids)) ? processor.apvts.getParameter (ids[slot]) : nullptr;
 }
 
-juce::AudioParameterChoice* MatrixSlideOut::slotChoice (const char* prefix, int slot, const char* suffix) const
+juce::AudioParameterChoice* MatrixSlideOut::slotChoice (const SlotIds& ids, int slot) const
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (slotParameter (prefix, slot, suffix));
+    return dynamic_cast<juce::AudioParameterChoice*> (slotParameter (ids, slot));
 }
 
 std::unique_ptr<MatrixSlideOut::ParamListener> MatrixSlideOut::refreshOn (juce::AudioProcessorParameter* parameter, int slot)
@@ -110,7 +111,7 @@ void MatrixSlideOut::buildSlot (int slot)
     row->setSlotNumber (slot + 1);
     row->sourceButton.onClick = [this, slot] { showSourceMenu (slot); };
 
-    if (auto* destination = slotChoice ("mod", slot, "Dest"))
+    if (auto* destination = slotChoice (pid::modDest, slot))
     {
         row->destinationBox.clear (juce::dontSendNotification);
 
@@ -136,16 +137,16 @@ void MatrixSlideOut::wireSlot (int slot)
 {
     const auto s = (size_t) slot;
 
-    if (auto* destination = slotParameter ("mod", slot, "Dest"))
+    if (auto* destination = slotParameter (pid::modDest, slot))
     {
         destinationAttachments[s] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
             processor.apvts, destination->getParameterID(), rows[s]->destinationBox);
         destinationListeners[s] = refreshOn (destination, slot);
     }
 
-    amountListeners[s] = refreshOn (slotParameter ("mod", slot, "Amount"), slot);
-    sourceListeners[s] = refreshOn (slotParameter ("mod", slot, "Source"), slot);
-    curveListeners[s] = refreshOn (slotParameter ("matrix", slot, "Curve"), slot);
+    amountListeners[s] = refreshOn (slotParameter (pid::modAmount, slot), slot);
+    sourceListeners[s] = refreshOn (slotParameter (pid::modSource, slot), slot);
+    curveListeners[s] = refreshOn (slotParameter (pid::matrixCurve, slot), slot);
 }
 
 void MatrixSlideOut::refreshSlot (int slot)
@@ -153,7 +154,7 @@ void MatrixSlideOut::refreshSlot (int slot)
     auto& row = *rows[(size_t) slot];
     const auto& labels = matrix::modSourceShortLabels;
 
-    const auto* source = slotChoice ("mod", slot, "Source");
+    const auto* source = slotChoice (pid::modSource, slot);
     const int s = source != nullptr ? source->getIndex() : 0;
 
     row.setSourceText (labels[juce::jlimit (0, labels.size() - 1, s)]);
@@ -163,15 +164,15 @@ void MatrixSlideOut::refreshSlot (int slot)
     // A slot that gains a source while its destination stays as it was gets
     // no selection from the box's attachment: show the destination here.
     if (s > 0)
-        if (const auto* destination = slotChoice ("mod", slot, "Dest"))
+        if (const auto* destination = slotChoice (pid::modDest, slot))
             if (row.destinationBox.getSelectedId() != destination->getIndex() + 1)
                 row.destinationBox.setSelectedId (destination->getIndex() + 1, juce::dontSendNotification);
 
-    const auto* amount = slotParameter ("mod", slot, "Amount");
+    const auto* amount = slotParameter (pid::modAmount, slot);
     const float a = amount != nullptr ? amount->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, amount->getValue())) : 0.0f;
     row.setAmount (juce::jlimit (-1.0f, 1.0f, a));
 
-    const auto* curve = slotChoice ("matrix", slot, "Curve");
+    const auto* curve = slotChoice (pid::matrixCurve, slot);
     const int c = curve != nullptr ? curve->getIndex() : 0;
     row.linCell->setToggleState (c == 0, juce::dontSendNotification);
     row.expCell->setToggleState (c == 1, juce::dontSendNotification);
@@ -182,7 +183,7 @@ void MatrixSlideOut::refreshSlot (int slot)
 juce::PopupMenu MatrixSlideOut::buildSourceMenu (int slot)
 {
     juce::PopupMenu menu;
-    auto* source = slotChoice ("mod", slot, "Source");
+    auto* source = slotChoice (pid::modSource, slot);
 
     if (source == nullptr)
         return menu;
@@ -209,7 +210,7 @@ juce::PopupMenu MatrixSlideOut::buildSourceMenu (int slot)
 
 void MatrixSlideOut::showSourceMenu (int slot)
 {
-    if (slotChoice ("mod", slot, "Source") == nullptr)
+    if (slotChoice (pid::modSource, slot) == nullptr)
         return;
 
     showMenuFor (buildSourceMenu (slot), rows[(size_t) slot]->sourceButton, [] (int) {});
@@ -217,16 +218,16 @@ void MatrixSlideOut::showSourceMenu (int slot)
 
 void MatrixSlideOut::clearSlot (int slot)
 {
-    if (auto* source = slotParameter ("mod", slot, "Source"))
+    if (auto* source = slotParameter (pid::modSource, slot))
         writeWithGesture (*source, 0.0f);
 
-    if (auto* amount = slotParameter ("mod", slot, "Amount"))
+    if (auto* amount = slotParameter (pid::modAmount, slot))
         writeWithGesture (*amount, amount->convertTo0to1 (0.0f));
 }
 
 void MatrixSlideOut::selectCurve (int slot, int curve)
 {
-    auto* parameter = slotChoice ("matrix", slot, "Curve");
+    auto* parameter = slotChoice (pid::matrixCurve, slot);
 
     if (parameter == nullptr || parameter->getIndex() == curve)
         return;

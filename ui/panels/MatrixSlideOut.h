@@ -76,8 +76,10 @@ private:
     void clearSlot (int slot);
     void selectCurve (int slot, int curve);
 
-    juce::RangedAudioParameter* slotParameter (const char* prefix, int slot, const char* suffix) const;
-    juce::AudioParameterChoice* slotChoice (const char* prefix, int slot, const char* suffix) const;
+    // One of the slot parameters' id tables of processor/ParameterIds.h (index 0 is slot 1).
+    using SlotIds = const char* const[4];
+    juce::RangedAudioParameter* slotParameter (const SlotIds& ids, int slot) const;
+    juce::AudioParameterChoice* slotChoice (const SlotIds& ids, int slot) const;
     std::unique_ptr<ParamListener> refreshOn (juce::AudioProcessorParameter* parameter, int slot);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MatrixSlideOut)

@@ -23,10 +23,17 @@ std::vector<int> columnWidths (int total, int gap, std::initializer_list<int> wa
         fitsEqual = fitsEqual && want <= widths[i];
     }
 
-    if (fitsEqual || wanted > available)
+    if (fitsEqual)
         return widths;
 
-    const auto share = (available - wanted) / n;
+    // Short of room: every column gives up the same part of what it wants.
+    // The share is negative then, and the equal columns stay when some
+    // column would have nothing left.
+    const auto share = wanted > available ? -((wanted - available + n - 1) / n) : (available - wanted) / n;
+
+    for (const auto want : wants)
+        if (want + share <= 0)
+            return widths;
 
     for (size_t i = 0; i < (size_t) n; ++i)
         widths[i] = *(wants.begin() + i) + share;

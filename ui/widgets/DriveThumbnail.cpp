@@ -1,5 +1,6 @@
 #include "ui/widgets/DriveThumbnail.h"
 
+#include "processor/ParameterIds.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/InlineField.h"
@@ -11,8 +12,8 @@ namespace vorlaps::ui::widgets
 
 namespace
 {
-    const juce::String driveId { "drive" };
-    const juce::String modeId { "driveMode" };
+    const juce::String driveId { pid::drive };
+    const juce::String modeId { pid::driveMode };
 
     constexpr int curvePoints = 96;
     constexpr double pixelsPerRange = 200.0;

@@ -1,5 +1,6 @@
 #include "ui/widgets/FilterResponseStrip.h"
 
+#include "processor/ParameterIds.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 
@@ -29,8 +30,8 @@ namespace
 } // namespace
 
 const std::array<const char*, FilterResponseStrip::numParams> FilterResponseStrip::parameterIds {
-    "filterCutoff", "filterReso", "filterEnvAmount", "filterModel",
-    "filterAttack", "filterDecay", "filterSustain", "filterRelease"
+    pid::filterCutoff, pid::filterReso, pid::filterEnvAmount, pid::filterModel,
+    pid::filterAttack, pid::filterDecay, pid::filterSustain, pid::filterRelease
 };
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "ui/widgets/LfoPreviewStrip.h"
 
 #include "engine/Lfo.h"
+#include "processor/ParameterIds.h"
 #include "ui/look/Palette.h"
 
 #include <array>
@@ -38,11 +39,11 @@ namespace
 //==============================================================================
 LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& tree)
     : state (&tree),
-      rateParam (tree.getParameter ("lfo1Rate")),
-      depthParam (tree.getParameter ("lfo1Depth")),
-      shapeParam (tree.getParameter ("lfo1Shape")),
-      syncParam (tree.getParameter ("lfo1Sync")),
-      bpmParam (tree.getParameter ("lfoSyncBpm"))
+      rateParam (tree.getParameter (pid::lfo1Rate)),
+      depthParam (tree.getParameter (pid::lfo1Depth)),
+      shapeParam (tree.getParameter (pid::lfo1Shape)),
+      syncParam (tree.getParameter (pid::lfo1Sync)),
+      bpmParam (tree.getParameter (pid::lfoSyncBpm))
 {
     setOpaque (true);
     setSize (280, 70);

@@ -1,5 +1,6 @@
 #include "ui/widgets/ModulationAssignment.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/PostOnce.h"
@@ -26,34 +27,34 @@ namespace
         { "dcw2Env",    "DCW env osc 2" },
     };
 
-    struct DestinationRow { const char* parameterId; int destination; };
+    struct DestinationRow { const char* parameterId; ModDestination destination; };
 
     constexpr DestinationRow destinationRows[] {
-        { "filterCutoff",    1 },
-        { "drive",           2 },
-        { "osc1DcwDepth",    4 },
-        { "osc2DcwDepth",    5 },
-        { "subLevel",        6 },
-        { "osc1Level",       8 },
-        { "osc2Level",       9 },
-        { "osc2Detune",      10 },
-        { "osc2DetuneHz",    11 },
-        { "osc2PhaseOffset", 12 },
-        { "subDcwDepth",     13 },
-        { "filterReso",      14 },
-        { "filterEnvAmount", 15 },
-        { "oscDrift",        16 },
-        { "lfo1Rate",        17 },
-        { "lfo1Depth",       18 },
-        { "outputGain",      19 },
-        { "noiseLevel",      20 },
-        { "osc1PulseWidth",  21 },
-        { "osc2PulseWidth",  22 },
+        { pid::filterCutoff,    modDestCutoff },
+        { pid::drive,           modDestDrive },
+        { pid::osc1DcwDepth,    modDestOsc1Dcw },
+        { pid::osc2DcwDepth,    modDestOsc2Dcw },
+        { pid::subLevel,        modDestSubLevel },
+        { pid::osc1Level,       modDestOsc1Level },
+        { pid::osc2Level,       modDestOsc2Level },
+        { pid::osc2Detune,      modDestOsc2Detune },
+        { pid::osc2DetuneHz,    modDestOsc2DetuneHz },
+        { pid::osc2PhaseOffset, modDestOsc2Phase },
+        { pid::subDcwDepth,     modDestSubDcw },
+        { pid::filterReso,      modDestResonance },
+        { pid::filterEnvAmount, modDestFilterEnv },
+        { pid::oscDrift,        modDestDrift },
+        { pid::lfo1Rate,        modDestLfo1Rate },
+        { pid::lfo1Depth,       modDestLfo1Depth },
+        { pid::outputGain,      modDestOutput },
+        { pid::noiseLevel,      modDestNoiseLevel },
+        { pid::osc1PulseWidth,  modDestOsc1Pw },
+        { pid::osc2PulseWidth,  modDestOsc2Pw },
     };
 
-    juce::String slotParameterId (int slot, const char* suffix)
+    juce::String slotParameterId (const char* const (&ids)[numSlots], int slot)
     {
-        return "mod" + juce::String (slot) + suffix;
+        return slot >= 1 && slot <= numSlots ? juce::String (ids[slot - 1]) : juce::String();
     }
 
     void writeWithGesture (juce::RangedAudioParameter& parameter, float normalised)
@@ -105,9 +106,9 @@ int destinationIndexFor (const juce::String& parameterId)
     return 0;
 }
 
-juce::String slotSourceId (int slot) { return slotParameterId (slot, "Source"); }
-juce::String slotDestId (int slot)   { return slotParameterId (slot, "Dest"); }
-juce::String slotAmountId (int slot) { return slotParameterId (slot, "Amount"); }
+juce::String slotSourceId (int slot) { return slotParameterId (pid::modSource, slot); }
+juce::String slotDestId (int slot)   { return slotParameterId (pid::modDest, slot); }
+juce::String slotAmountId (int slot) { return slotParameterId (pid::modAmount, slot); }
 
 int getChoiceIndex (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
@@ -142,7 +143,7 @@ void ensureSlotAmount (juce::AudioProcessorValueTreeState& tree, int slot)
 
 bool assignModulation (juce::AudioProcessorValueTreeState& tree, int source, int destination)
 {
-    if (source < 1 || destination < 1)
+    if (source <= modSourceOff || destination <= modDestOff)
         return false;
 
     for (int slot = 1; slot <= numSlots; ++slot)

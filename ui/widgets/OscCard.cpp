@@ -1,5 +1,6 @@
 #include "ui/widgets/OscCard.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
@@ -187,6 +188,33 @@ void WaveCell::paintButton (juce::Graphics& g, bool highlighted, bool down)
 }
 
 //==============================================================================
+namespace
+{
+    // The ids of one oscillator's own parameters.
+    struct OscillatorIds
+    {
+        const char* wave;
+        const char* dcwDepth;
+        const char* envelope[4];   // attack, decay, sustain, release
+        const char* level;
+    };
+
+    constexpr OscillatorIds oscillatorIds[] {
+        { pid::osc1Wave, pid::osc1DcwDepth, { pid::osc1DcwAttack, pid::osc1DcwDecay, pid::osc1DcwSustain, pid::osc1DcwRelease }, pid::osc1Level },
+        { pid::osc2Wave, pid::osc2DcwDepth, { pid::osc2DcwAttack, pid::osc2DcwDecay, pid::osc2DcwSustain, pid::osc2DcwRelease }, pid::osc2Level },
+    };
+
+    const OscillatorIds& idsOf (int index)
+    {
+        return oscillatorIds[index == 2 ? 1 : 0];
+    }
+} // namespace
+
+juce::String OscCard::waveParameterId() const
+{
+    return idsOf (index).wave;
+}
+
 OscCard::WaveListener::WaveListener (OscCard& c)
     : pending ([safe = juce::Component::SafePointer<OscCard> (&c)]
                {
@@ -221,26 +249,26 @@ OscCard::OscCard (VorlapsAudioProcessor& processor, int oscIndex)
         waveCells[(size_t) i] = std::move (cell);
     }
 
-    static constexpr const char* envelopeSuffixes[] { "DcwAttack", "DcwDecay", "DcwSustain", "DcwRelease" };
+    const auto& ids = idsOf (index);
     static constexpr const char* envelopeCaptions[] { "A", "D", "S", "R" };
 
     // The envelope picture; the chips below it are the card's controls for
     // the same four parameters.
-    envelopeRow = std::make_unique<AdsrRow> (tree.getParameter (paramPrefix + envelopeSuffixes[0]),
-                                             tree.getParameter (paramPrefix + envelopeSuffixes[1]),
-                                             tree.getParameter (paramPrefix + envelopeSuffixes[2]),
-                                             tree.getParameter (paramPrefix + envelopeSuffixes[3]));
+    envelopeRow = std::make_unique<AdsrRow> (tree.getParameter (ids.envelope[0]),
+                                             tree.getParameter (ids.envelope[1]),
+                                             tree.getParameter (ids.envelope[2]),
+                                             tree.getParameter (ids.envelope[3]));
     addAndMakeVisible (*envelopeRow);
 
     for (size_t i = 0; i < envelopeChips.size(); ++i)
     {
-        envelopeChips[i] = std::make_unique<ValueChip> (tree, paramPrefix + envelopeSuffixes[i], envelopeCaptions[i]);
+        envelopeChips[i] = std::make_unique<ValueChip> (tree, ids.envelope[i], envelopeCaptions[i]);
         addAndMakeVisible (*envelopeChips[i]);
     }
 
-    const auto dcwId = paramPrefix + "DcwDepth";
-    const auto levelId = paramPrefix + "Level";
-    const juce::String driftId ("oscDrift");
+    const juce::String dcwId (ids.dcwDepth);
+    const juce::String levelId (ids.level);
+    const juce::String driftId (pid::oscDrift);
 
     const auto makeKnob = [this, &processor] (std::unique_ptr<KnobWidget>& knob, std::unique_ptr<juce::SliderParameterAttachment>& attachment,
                                               int sizeClass, bool bipolar, const juce::String& label,
@@ -257,9 +285,9 @@ OscCard::OscCard (VorlapsAudioProcessor& processor, int oscIndex)
         matrix::wireKnob (*knob, processor, parameterId, destination);
     };
 
-    makeKnob (dcwKnob, attachments[0], 0, false, "DCW", dcwId, index == 1 ? 4 : 5);
-    makeKnob (levelKnob, attachments[1], 2, false, "LEVEL", levelId, index == 1 ? 8 : 9);
-    makeKnob (driftKnob, attachments[2], 0, true, "DRIFT", driftId, 16);
+    makeKnob (dcwKnob, attachments[0], 0, false, "DCW", dcwId, index == 1 ? modDestOsc1Dcw : modDestOsc2Dcw);
+    makeKnob (levelKnob, attachments[1], 2, false, "LEVEL", levelId, index == 1 ? modDestOsc1Level : modDestOsc2Level);
+    makeKnob (driftKnob, attachments[2], 0, true, "DRIFT", driftId, modDestDrift);
 
     knobChips[0] = std::make_unique<ValueChip> (tree, dcwId, "DCW");
     knobChips[1] = std::make_unique<ValueChip> (tree, levelId, "LVL");
@@ -337,10 +365,11 @@ void OscCard::resized()
     envelopeRow->setBounds (area.removeFromTop (28));
 
     area.removeFromTop (4);
-    // Chips in columns that make room for a longer value text.
+    // Chips in columns that make room for the longest text of each, so
+    // that nothing moves while a value changes.
     auto chipRow = area.removeFromTop (20);
-    const auto chipWidths = columnWidths (chipRow.getWidth(), 4, { envelopeChips[0]->preferredWidth(), envelopeChips[1]->preferredWidth(),
-                                                                   envelopeChips[2]->preferredWidth(), envelopeChips[3]->preferredWidth() });
+    const auto chipWidths = columnWidths (chipRow.getWidth(), 4, { envelopeChips[0]->widestPreferredWidth(), envelopeChips[1]->widestPreferredWidth(),
+                                                                   envelopeChips[2]->widestPreferredWidth(), envelopeChips[3]->widestPreferredWidth() });
 
     for (size_t i = 0; i < envelopeChips.size(); ++i)
     {
@@ -353,8 +382,8 @@ void OscCard::resized()
     auto chipStrip = knobRow.removeFromBottom (20);
     knobRow.removeFromBottom (4);
 
-    const auto columns = columnWidths (knobRow.getWidth(), 8, { knobChips[0]->preferredWidth(), knobChips[1]->preferredWidth(),
-                                                                knobChips[2]->preferredWidth() });
+    const auto columns = columnWidths (knobRow.getWidth(), 8, { knobChips[0]->widestPreferredWidth(), knobChips[1]->widestPreferredWidth(),
+                                                                knobChips[2]->widestPreferredWidth() });
     KnobWidget* knobs[] { dcwKnob.get(), levelKnob.get(), driftKnob.get() };
 
     for (int c = 0; c < 3; ++c)

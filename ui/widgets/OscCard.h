@@ -87,7 +87,7 @@ public:
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 3> attachments;
 
 private:
-    juce::String waveParameterId() const { return paramPrefix + "Wave"; }
+    juce::String waveParameterId() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscCard)
 };

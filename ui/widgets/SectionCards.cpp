@@ -1,5 +1,6 @@
 #include "ui/widgets/SectionCards.h"
 
+#include "processor/ParameterIds.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
@@ -48,15 +49,15 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& t, Vorla
 
     scope = std::make_unique<VoiceScope> (processor);
     responseStrip = std::make_unique<FilterResponseStrip> (tree);
-    modelDropdown = std::make_unique<ChoiceDropdown> (tree, "filterModel", "Filter model");
-    onChip = std::make_unique<ValueChip> (tree, "filterEnabled", "ON");
-    cutoffChip = std::make_unique<ValueChip> (tree, "filterCutoff", "CUTOFF");
-    resoChip = std::make_unique<ValueChip> (tree, "filterReso", "RESO");
-    envChip = std::make_unique<ValueChip> (tree, "filterEnvAmount", "ENV");
-    attackChip = std::make_unique<ValueChip> (tree, "filterAttack", "A");
-    decayChip = std::make_unique<ValueChip> (tree, "filterDecay", "D");
-    sustainChip = std::make_unique<ValueChip> (tree, "filterSustain", "S");
-    releaseChip = std::make_unique<ValueChip> (tree, "filterRelease", "R");
+    modelDropdown = std::make_unique<ChoiceDropdown> (tree, pid::filterModel, "Filter model");
+    onChip = std::make_unique<ValueChip> (tree, pid::filterEnabled, "ON");
+    cutoffChip = std::make_unique<ValueChip> (tree, pid::filterCutoff, "CUTOFF");
+    resoChip = std::make_unique<ValueChip> (tree, pid::filterReso, "RESO");
+    envChip = std::make_unique<ValueChip> (tree, pid::filterEnvAmount, "ENV");
+    attackChip = std::make_unique<ValueChip> (tree, pid::filterAttack, "A");
+    decayChip = std::make_unique<ValueChip> (tree, pid::filterDecay, "D");
+    sustainChip = std::make_unique<ValueChip> (tree, pid::filterSustain, "S");
+    releaseChip = std::make_unique<ValueChip> (tree, pid::filterRelease, "R");
 
     for (auto* child : { static_cast<juce::Component*> (scope.get()), static_cast<juce::Component*> (responseStrip.get()),
                          static_cast<juce::Component*> (modelDropdown.get()),
@@ -163,10 +164,10 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& t)
     // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
     setMouseClickGrabsKeyboardFocus (false);
 
-    modeDropdown = std::make_unique<ChoiceDropdown> (tree, "driveMode", "Drive mode");
+    modeDropdown = std::make_unique<ChoiceDropdown> (tree, pid::driveMode, "Drive mode");
     thumbnail = std::make_unique<DriveThumbnail> (tree);
-    onChip = std::make_unique<ValueChip> (tree, "driveEnabled", "ON");
-    amountChip = std::make_unique<ValueChip> (tree, "drive", "AMOUNT");
+    onChip = std::make_unique<ValueChip> (tree, pid::driveEnabled, "ON");
+    amountChip = std::make_unique<ValueChip> (tree, pid::drive, "AMOUNT");
 
     for (auto* child : { static_cast<juce::Component*> (modeDropdown.get()), static_cast<juce::Component*> (thumbnail.get()),
                          static_cast<juce::Component*> (onChip.get()), static_cast<juce::Component*> (amountChip.get()) })
@@ -226,11 +227,11 @@ LfoCard::LfoCard (juce::AudioProcessorValueTreeState& t)
 
     sourceChip = makeSourceChip (tree, "lfo1", "LFO 1");
     previewStrip = std::make_unique<LfoPreviewStrip> (tree);
-    rateChip = std::make_unique<ValueChip> (tree, "lfo1Rate", "RATE");
-    depthChip = std::make_unique<ValueChip> (tree, "lfo1Depth", "DEPTH");
-    shapeDropdown = std::make_unique<ChoiceDropdown> (tree, "lfo1Shape", "LFO shape");
-    syncChip = std::make_unique<ValueChip> (tree, "lfo1Sync", "SYNC");
-    bpmChip = std::make_unique<ValueChip> (tree, "lfoSyncBpm", "BPM");
+    rateChip = std::make_unique<ValueChip> (tree, pid::lfo1Rate, "RATE");
+    depthChip = std::make_unique<ValueChip> (tree, pid::lfo1Depth, "DEPTH");
+    shapeDropdown = std::make_unique<ChoiceDropdown> (tree, pid::lfo1Shape, "LFO shape");
+    syncChip = std::make_unique<ValueChip> (tree, pid::lfo1Sync, "SYNC");
+    bpmChip = std::make_unique<ValueChip> (tree, pid::lfoSyncBpm, "BPM");
 
     for (auto* child : { static_cast<juce::Component*> (sourceChip.get()), static_cast<juce::Component*> (previewStrip.get()),
                          static_cast<juce::Component*> (rateChip.get()), static_cast<juce::Component*> (depthChip.get()),
@@ -260,7 +261,8 @@ void LfoCard::resized()
 {
     // The title row holds the shape drop-down at its right end; below it the
     // source chip, the preview, then RATE beside SYNC and DEPTH beside BPM
-    // (the longest texts pair so), in columns that make room for a longer text.
+    // (the longest texts pair so), in columns that make room for the longest text
+    // of each.
     auto content = getLocalBounds().reduced (8);
     const auto iw = content.getWidth();
 
@@ -277,7 +279,7 @@ void LfoCard::resized()
     const auto chipRow = [&content, iw] (ValueChip& left, ValueChip& right)
     {
         auto row = content.removeFromTop (20);
-        const auto columns = columnWidths (iw, 4, { left.preferredWidth(), right.preferredWidth() });
+        const auto columns = columnWidths (iw, 4, { left.widestPreferredWidth(), right.widestPreferredWidth() });
         left.setBounds (row.removeFromLeft (columns[0]));
         row.removeFromLeft (4);
         right.setBounds (row);

@@ -1,6 +1,7 @@
 #include "ui/widgets/ValueChip.h"
 
 #include "engine/Lfo.h"
+#include "processor/ParameterIds.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace vorlaps::ui::widgets
@@ -212,8 +214,8 @@ namespace
         return std::round (x * scale) / scale;
     }
 
-    const juce::String rateId { "lfo1Rate" };
-    const juce::String syncId { "lfo1Sync" };
+    const juce::String rateId { pid::lfo1Rate };
+    const juce::String syncId { pid::lfo1Sync };
 
     constexpr int defaultWidth = 87;
     constexpr int defaultHeight = 22;
@@ -230,7 +232,7 @@ namespace
 
 juce::String formatParameterValue (const juce::String& id, double x)
 {
-    if (id == "filterCutoff")
+    if (id == pid::filterCutoff)
     {
         if (std::abs (x) < 1000.0)
             return juce::String (juce::roundToInt (x)) + " Hz";
@@ -241,41 +243,41 @@ juce::String formatParameterValue (const juce::String& id, double x)
     if (id == rateId)
         return fixed (x, 2) + " Hz";
 
-    if (id == "lfoSyncBpm")
+    if (id == pid::lfoSyncBpm)
         return generalForm (x);
 
-    if (isAnyOf (id, { "drive", "driveGain", "outputGain", "osc1Level", "osc2Level", "subLevel", "noiseLevel" }))
+    if (isAnyOf (id, { pid::drive, pid::driveGain, pid::outputGain, pid::osc1Level, pid::osc2Level, pid::subLevel, pid::noiseLevel }))
         return formatLevelDb (x);
 
     // Semitones: the amount the envelope moves the cutoff.
-    if (id == "filterEnvAmount")
+    if (id == pid::filterEnvAmount)
         return (x < 0.0 ? minusSign() : juce::String ("+")) + fixed (std::abs (x), 1) + " st";
 
-    if (id == "osc2Detune")
+    if (id == pid::osc2Detune)
         return signedMagnitude (x, fixed (std::abs (x), 1)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xa2"));
 
-    if (id == "osc2DetuneHz")
+    if (id == pid::osc2DetuneHz)
         return signedMagnitude (x, fixed (std::abs (x), 1)) + " Hz";
 
-    if (isAnyOf (id, { "osc2PhaseOffset", "lfo1Phase" }))
+    if (isAnyOf (id, { pid::osc2PhaseOffset, pid::lfo1Phase }))
         return signedMagnitude (x, generalForm (std::abs (x))) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
 
     if (id.endsWith ("Attack") || id.endsWith ("Decay") || id.endsWith ("Release"))
         return formatEnvelopeTime (x);
 
-    if (id.endsWith ("Sustain") || isAnyOf (id, { "lfo1Depth", "osc1DcwDepth", "osc2DcwDepth", "subDcwDepth" }))
+    if (id.endsWith ("Sustain") || isAnyOf (id, { pid::lfo1Depth, pid::osc1DcwDepth, pid::osc2DcwDepth, pid::subDcwDepth }))
         return formatPercent (x);
 
-    if (id == "filterReso")
+    if (id == pid::filterReso)
         return fixed (x, 2);
 
-    if (isAnyOf (id, { "oscDrift", "osc1PulseWidth", "osc2PulseWidth", "velToDrive", "velToFilterEnv" }))
+    if (isAnyOf (id, { pid::oscDrift, pid::osc1PulseWidth, pid::osc2PulseWidth, pid::velToDrive, pid::velToFilterEnv }))
         return formatPercent (x);
 
-    if (id == "glideTime")
+    if (id == pid::glideTime)
         return formatEnvelopeTime (x);
 
-    if (id == "noiseRouting")
+    if (id == pid::noiseRouting)
         return formatPercent (x);
 
     if (id.startsWith ("mod") && id.endsWith ("Amount"))
@@ -363,6 +365,7 @@ void ValueChip::bind (juce::AudioProcessorValueTreeState& tree, const juce::Stri
     parameter = tree.getParameter (parameterId);
 
     caption = captionText;
+    widestWidth = -1;
     listenedIds.clear();
     setTitle (captionText.isNotEmpty() ? captionText : parameterId);
 
@@ -387,6 +390,7 @@ void ValueChip::bind (juce::AudioProcessorValueTreeState& tree, const juce::Stri
 void ValueChip::setCaption (const juce::String& text)
 {
     caption = text;
+    widestWidth = -1;
     setTitle (text);
     repaint();
 }
@@ -437,27 +441,35 @@ juce::String ValueChip::displayText() const
     if (parameter == nullptr)
         return fallbackText;
 
-    if (auto* choice = asChoice())
-    {
-        const auto index = juce::roundToInt (choice->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
-        return juce::isPositiveAndBelow (index, choice->choices.size()) ? choice->choices[index].toUpperCase() : juce::String();
-    }
-
-    if (isSwitch())
-        return parameter->getValue() >= 0.5f ? "ON" : "OFF";
-
     if (paramId == rateId && state != nullptr)
     {
         if (auto* sync = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (syncId)); sync != nullptr && sync->getIndex() == 1)
             return lfoSyncDivisions[(size_t) lfoSyncDivisionIndex (parameter->getValue())].label;
     }
 
-    const auto x = realValue();
+    return textAt (parameter->getValue());
+}
+
+juce::String ValueChip::textAt (float normalised) const
+{
+    normalised = juce::jlimit (0.0f, 1.0f, normalised);
+
+    if (auto* choice = asChoice())
+    {
+        const auto index = juce::roundToInt (choice->convertFrom0to1 (normalised));
+        return juce::isPositiveAndBelow (index, choice->choices.size()) ? choice->choices[index].toUpperCase() : juce::String();
+    }
+
+    if (isSwitch())
+        return normalised >= 0.5f ? "ON" : "OFF";
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto x = withoutFloatNoise ((double) range.snapToLegalValue (range.convertFrom0to1 (normalised)));
 
     if (auto text = formatParameterValue (paramId, x); text.isNotEmpty())
         return text;
 
-    const auto own = parameter->getCurrentValueAsText();
+    const auto own = parameter->getText (normalised, 0);
 
     if (own.isEmpty() || onlyNumberCharacters (own))
         return fixed (x, 2);
@@ -468,14 +480,120 @@ juce::String ValueChip::displayText() const
 int ValueChip::preferredWidth() const
 {
     const auto text = displayText();
-    const auto valueWidth = text.isNotEmpty() ? (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), text)) : 0;
+    return widthFor (text.isNotEmpty() ? (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), text)) : 0);
+}
 
+int ValueChip::widthFor (int valueWidth) const
+{
     // The margins, and with a caption the gap after it: exactly what paint
     // needs to draw both.
     if (caption.isNotEmpty())
         return textMargin + textWidth (6, caption) + captionGap + valueWidth + textMargin;
 
     return 8 + valueWidth + 2;
+}
+
+int ValueChip::widestPreferredWidth() const
+{
+    if (parameter == nullptr)
+        return preferredWidth();
+
+    if (widestWidth < 0)
+    {
+        // The texts depend on the parameter alone: worked out once for all
+        // chips and editors of the process (message thread only).
+        static std::map<juce::String, int> widestTexts;
+        const auto& range = parameter->getNormalisableRange();
+        const auto key = paramId + "|" + juce::String (range.start) + "|" + juce::String (range.end);
+        auto found = widestTexts.find (key);
+
+        if (found == widestTexts.end())
+        {
+            auto texts = textsItCanShow();
+
+            if (paramId == rateId)
+                for (const auto& division : lfoSyncDivisions)
+                    texts.add (division.label);
+
+            found = widestTexts.emplace (key, widestTextWidth (texts)).first;
+        }
+
+        widestWidth = widthFor (found->second);
+    }
+
+    return widestWidth;
+}
+
+juce::StringArray ValueChip::textsItCanShow() const
+{
+    // A shape is a text with its digits all alike: the texts of one shape
+    // differ in width only by their digits.
+    const auto shapeOf = [] (const juce::String& text)
+    {
+        auto shape = text;
+
+        for (auto digit = '1'; digit <= '9'; ++digit)
+            shape = shape.replaceCharacter (digit, '0');
+
+        return shape;
+    };
+
+    // A sweep of the whole range, at positions of round and of awkward
+    // values (whose texts take every digit a format shows) ...
+    constexpr int steps = 64;
+    std::vector<float> positions;
+
+    for (int i = 0; i <= steps; ++i)
+    {
+        positions.push_back ((float) i / (float) steps);
+
+        if (i < steps)
+            positions.push_back (((float) i + 0.381966f) / (float) steps);
+    }
+
+    juce::StringArray texts;
+    juce::String lowShape;
+
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const auto text = textAt (positions[i]);
+        const auto shape = shapeOf (text);
+        texts.add (text);
+
+        // ... and where the shape changes between two of them, the texts on
+        // either side of the change ("999 ms", "1000 ms", "1.00 s").
+        if (i > 0 && shape != lowShape)
+        {
+            auto low = positions[i - 1];
+            auto high = positions[i];
+
+            for (int k = 0; k < 20 && high - low > 1.0e-7f; ++k)
+            {
+                const auto middle = 0.5f * (low + high);
+                (shapeOf (textAt (middle)) == lowShape ? low : high) = middle;
+            }
+
+            texts.add (textAt (low));
+            texts.add (textAt (high));
+        }
+
+        lowShape = shape;
+    }
+
+    texts.removeDuplicates (false);
+    return texts;
+}
+
+int ValueChip::widestTextWidth (const juce::StringArray& texts)
+{
+    const auto font = makeFont (5);
+    auto widest = 0;
+
+    for (const auto& text : texts)
+        if (text.isNotEmpty())
+            widest = juce::jmax (widest, (int) std::ceil (juce::GlyphArrangement::getStringWidth (font, text)));
+
+    return widest;
 }
 
 //==============================================================================

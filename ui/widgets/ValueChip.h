@@ -57,6 +57,11 @@ public:
     juce::String displayText() const;
     int preferredWidth() const;
 
+    // The preferred width for the widest text the parameter can show, worked
+    // out once: a layout made with it holds whatever the value, so nothing
+    // moves while a value changes. The preferred width for an unbound chip.
+    int widestPreferredWidth() const;
+
     // Component
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -101,6 +106,12 @@ public:
 
 private:
     int laidOutWidth = -1;
+    mutable int widestWidth = -1;
+
+    juce::String textAt (float normalised) const;
+    juce::StringArray textsItCanShow() const;
+    static int widestTextWidth (const juce::StringArray& texts);
+    int widthFor (int valueWidth) const;
 
     bool isSwitch() const;
     juce::AudioParameterChoice* asChoice() const;

@@ -1,6 +1,7 @@
 #include "ui/widgets/VoiceScope.h"
 
 #include "engine/Waveshapes.h"
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
@@ -49,8 +50,8 @@ VoiceScope::VoiceScope (VorlapsAudioProcessor& p)
         window[i] = (1.0f - std::cos (6.2831855f * (float) i / (float) (size - 1))) * 0.5f;
 
     // Looked up once: the timer reads them at every tick.
-    const char* const computedIds[] { "osc1Wave", "osc2Wave", "osc1DcwDepth", "osc2DcwDepth",
-                                      "osc1Level", "osc2Level", "osc2PhaseOffset" };
+    const char* const computedIds[] { pid::osc1Wave, pid::osc2Wave, pid::osc1DcwDepth, pid::osc2DcwDepth,
+                                      pid::osc1Level, pid::osc2Level, pid::osc2PhaseOffset };
 
     for (size_t i = 0; i < computedParameters.size(); ++i)
         computedParameters[i] = processor.apvts.getRawParameterValue (computedIds[i]);

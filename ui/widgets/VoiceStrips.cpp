@@ -1,5 +1,6 @@
 #include "ui/widgets/VoiceStrips.h"
 
+#include "processor/ParameterIds.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
@@ -45,34 +46,34 @@ NoiseStrip::NoiseStrip (juce::AudioProcessorValueTreeState& t)
     // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
     setMouseClickGrabsKeyboardFocus (false);
 
-    colourDropdown = std::make_unique<ChoiceDropdown> (tree, "noiseColour", "Noise colour");
+    colourDropdown = std::make_unique<ChoiceDropdown> (tree, pid::noiseColour, "Noise colour");
     addAndMakeVisible (*colourDropdown);
 
     routingBar = std::make_unique<RoutingBar> (*this);
     addAndMakeVisible (*routingBar);
 
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
-    levelKnob = makeLevelKnob (tree, "noiseLevel", attachment);
+    levelKnob = makeLevelKnob (tree, pid::noiseLevel, attachment);
     addAndMakeVisible (*levelKnob);
 
-    levelChip = std::make_unique<ValueChip> (tree, "noiseLevel", "LVL");
+    levelChip = std::make_unique<ValueChip> (tree, pid::noiseLevel, "LVL");
     addAndMakeVisible (*levelChip);
     levelAttachment = std::move (attachment);
 
     routingListener = std::make_unique<RoutingListener> (*this);
-    tree.addParameterListener ("noiseRouting", routingListener.get());
+    tree.addParameterListener (pid::noiseRouting, routingListener.get());
 
     refreshRouting();
 }
 
 NoiseStrip::~NoiseStrip()
 {
-    tree.removeParameterListener ("noiseRouting", routingListener.get());
+    tree.removeParameterListener (pid::noiseRouting, routingListener.get());
 }
 
 void NoiseStrip::refreshRouting()
 {
-    auto* raw = tree.getRawParameterValue ("noiseRouting");
+    auto* raw = tree.getRawParameterValue (pid::noiseRouting);
 
     if (raw == nullptr || routingBar == nullptr)
         return;
@@ -160,7 +161,7 @@ void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
 // closes the one gesture that the press opened.
 void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e)
 {
-    if (auto* parameter = strip->tree.getParameter ("noiseRouting"))
+    if (auto* parameter = strip->tree.getParameter (pid::noiseRouting))
     {
         gesture.begin (parameter);
         writeFromMouse (e);
@@ -182,7 +183,7 @@ void NoiseStrip::RoutingBar::writeFromMouse (const juce::MouseEvent& e)
 {
     const auto normalised = juce::jlimit (0.0f, 1.0f, e.position.x / (float) juce::jmax (getWidth(), 1));
 
-    if (auto* parameter = strip->tree.getParameter ("noiseRouting"))
+    if (auto* parameter = strip->tree.getParameter (pid::noiseRouting))
         parameter->setValueNotifyingHost (normalised);
 }
 
@@ -194,10 +195,10 @@ SubStrip::SubStrip (juce::AudioProcessorValueTreeState& t)
     setMouseClickGrabsKeyboardFocus (false);
 
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
-    levelKnob = makeLevelKnob (tree, "subLevel", attachment);
+    levelKnob = makeLevelKnob (tree, pid::subLevel, attachment);
     addAndMakeVisible (*levelKnob);
 
-    levelChip = std::make_unique<ValueChip> (tree, "subLevel", "LVL");
+    levelChip = std::make_unique<ValueChip> (tree, pid::subLevel, "LVL");
     addAndMakeVisible (*levelChip);
     levelAttachment = std::move (attachment);
 }
@@ -237,7 +238,7 @@ void SubStrip::resized()
 //==============================================================================
 DetuneBar::DetuneBar (juce::AudioProcessorValueTreeState& t)
     : tree (t),
-      parameter (t.getParameter ("osc2Detune"))
+      parameter (t.getParameter (pid::osc2Detune))
 {
     // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
     setMouseClickGrabsKeyboardFocus (false);
@@ -245,7 +246,7 @@ DetuneBar::DetuneBar (juce::AudioProcessorValueTreeState& t)
     listener = std::make_unique<ParamListener> (*this);
 
     if (parameter != nullptr)
-        tree.addParameterListener ("osc2Detune", listener.get());
+        tree.addParameterListener (pid::osc2Detune, listener.get());
 
     chip = std::make_unique<ValueChip>();
     chip->setCaption ({});
@@ -259,7 +260,7 @@ DetuneBar::DetuneBar (juce::AudioProcessorValueTreeState& t)
 DetuneBar::~DetuneBar()
 {
     if (parameter != nullptr)
-        tree.removeParameterListener ("osc2Detune", listener.get());
+        tree.removeParameterListener (pid::osc2Detune, listener.get());
 }
 
 DetuneBar::ParamListener::ParamListener (DetuneBar& b)

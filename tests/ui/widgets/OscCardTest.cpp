@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "ui/look/Palette.h"
+#include "ui/look/TextStyles.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/OscCard.h"
 #include "ui/widgets/ValueChip.h"
@@ -65,41 +66,87 @@ TEST_F (OscCardTest, LayoutAtTheSynthPageSize)
 
     EXPECT_EQ (card1.envelopeRow->getBounds(), Bounds (8, 60, 264, 28));
 
-    // The chips fill their rows in order, each as wide as its caption and
-    // value need (the rest shared out), the knobs centred over their chips.
+    // The chips fill their rows in columns made for the longest text of
+    // each (those of a row do not all fit, so each column gives up an even
+    // part of what is missing), the knobs centred over their chips.
     for (auto* card : { &card1, &card2 })
     {
         SCOPED_TRACE (card == &card1 ? "osc 1" : "osc 2");
-        auto x = 8;
+        const Bounds envelopeColumns[] { { 8, 92, 67, 20 }, { 79, 92, 67, 20 }, { 150, 92, 50, 20 }, { 204, 92, 68, 20 } };
 
         for (size_t i = 0; i < 4; ++i)
-        {
-            const auto& chip = *card->envelopeChips[i];
-            EXPECT_EQ (chip.getPosition(), juce::Point<int> (x, 92)) << "envelope chip " << i;
-            EXPECT_EQ (chip.getHeight(), 20);
-            EXPECT_GE (chip.getWidth(), chip.preferredWidth()) << chip.caption << " " << chip.displayText();
-            x = chip.getRight() + 4;
-        }
-
-        EXPECT_EQ (x - 4, 272);
+            EXPECT_EQ (card->envelopeChips[i]->getBounds(), envelopeColumns[i]) << "envelope chip " << i;
 
         const KnobWidget* knobWidgets[] { card->dcwKnob.get(), card->levelKnob.get(), card->driftKnob.get() };
-        x = 8;
+        const Bounds columns[] { { 8, 172, 75, 20 }, { 91, 172, 87, 20 }, { 186, 172, 86, 20 } };
 
         for (size_t i = 0; i < 3; ++i)
         {
-            const auto& chip = *card->knobChips[i];
-            EXPECT_EQ (chip.getPosition(), juce::Point<int> (x, 172)) << "knob chip " << i;
-            EXPECT_GE (chip.getWidth(), chip.preferredWidth()) << chip.caption << " " << chip.displayText();
-            EXPECT_EQ (knobWidgets[i]->getBounds().withSizeKeepingCentre (52, 52), knobWidgets[i]->getBounds());
-            EXPECT_EQ (knobWidgets[i]->getY(), 116);
-            EXPECT_NEAR (knobWidgets[i]->getBounds().getCentreX(), chip.getBounds().getCentreX(), 1) << "knob " << i;
-            x = chip.getRight() + 8;
+            EXPECT_EQ (card->knobChips[i]->getBounds(), columns[i]) << "knob chip " << i;
+            EXPECT_EQ (knobWidgets[i]->getBounds(), Bounds (columns[i].getX() + (columns[i].getWidth() - 52) / 2, 116, 52, 52)) << "knob " << i;
         }
+    }
+}
 
-        EXPECT_EQ (x - 8, 272);
+// The columns are made for the longest text each chip can show: a value
+// that changes, through every parameter of either card, moves nothing in
+// either card, and the two cards' columns line up whatever their values.
+// Every value text fits its chip at its full size (the caption gives way
+// where both do not fit).
+TEST_F (OscCardTest, NothingMovesWhileAValueChangesAndTheCardsLineUp)
+{
+    const auto boundsOf = [] (const OscCard& card)
+    {
+        juce::StringArray bounds;
+
+        for (const auto* child : card.getChildren())
+            bounds.add (child->getBounds().toString());
+
+        return bounds.joinIntoString ("; ");
+    };
+
+    const auto laidOut1 = boundsOf (card1);
+    const auto laidOut2 = boundsOf (card2);
+    EXPECT_EQ (laidOut1, laidOut2) << "the two cards' columns differ";
+
+    std::vector<const ValueChip*> chips;
+
+    for (auto* card : { &card1, &card2 })
+    {
+        for (auto& chip : card->envelopeChips)
+            chips.push_back (chip.get());
+
+        for (auto& chip : card->knobChips)
+            chips.push_back (chip.get());
     }
 
+    // The reported case first: OSC 2 DCW from 39 % to 100 %.
+    setReal (processor, "osc2DcwDepth", 0.39f);
+    pumpMessages (2);
+    const auto level = card2.levelKnob->getBounds();
+    setReal (processor, "osc2DcwDepth", 1.0f);
+    pumpMessages (2);
+    EXPECT_EQ (card2.levelKnob->getBounds(), level) << "the LEVEL knob moved as DCW went from 39 % to 100 %";
+
+    for (const auto* chip : chips)
+    {
+        auto* parameter = processor.apvts.getParameter (chip->paramId);
+        ASSERT_NE (parameter, nullptr) << chip->paramId;
+        const auto original = parameter->getValue();
+
+        for (const auto position : { 0.0f, 0.123457f, 0.39f, 0.5f, 0.777777f, 0.9995f, 1.0f })
+        {
+            parameter->setValueNotifyingHost (position);
+            pumpMessages (2);
+
+            EXPECT_EQ (boundsOf (card1), laidOut1) << chip->paramId << " showing " << chip->displayText();
+            EXPECT_EQ (boundsOf (card2), laidOut2) << chip->paramId << " showing " << chip->displayText();
+            const auto valueWidth = (int) std::ceil (juce::GlyphArrangement::getStringWidth (makeFont (5), chip->displayText()));
+            EXPECT_LE (8 + valueWidth, chip->getWidth()) << chip->paramId << " showing " << chip->displayText();
+        }
+
+        parameter->setValueNotifyingHost (original);
+    }
 }
 
 TEST_F (OscCardTest, NarrowAndEmptyCardsKeepEverythingInside)

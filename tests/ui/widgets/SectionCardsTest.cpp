@@ -192,8 +192,8 @@ TEST_F (SectionCardsTest, LfoAndSourcePanelLayouts)
         { "shape",           lfo.shapeDropdown.get(), { 212 - shapeWidth, 8, shapeWidth, 20 } },
         { "LFO source chip", lfo.sourceChip.get(),    { 8, 32, 204, 44 } },
         { "LFO preview",     lfo.previewStrip.get(),  { 8, 80, 204, 68 } },
-        { "RATE",            lfo.rateChip.get(),      { 8, 152, 100, 20 } },
-        { "SYNC",            lfo.syncChip.get(),      { 112, 152, 100, 20 } },
+        { "RATE",            lfo.rateChip.get(),      { 8, 152, 107, 20 } },
+        { "SYNC",            lfo.syncChip.get(),      { 119, 152, 93, 20 } },
         { "DEPTH",           lfo.depthChip.get(),     { 8, 176, 100, 20 } },
         { "BPM",             lfo.bpmChip.get(),       { 112, 176, 100, 20 } },
         { "DCW 1 ENV",       envelopes.dcw1Chip.get(), { 8, 28, 204, 44 } },
@@ -206,6 +206,45 @@ TEST_F (SectionCardsTest, LfoAndSourcePanelLayouts)
 
     for (const auto& c : cases)
         EXPECT_EQ (c.child->getBounds(), c.bounds) << c.what << " at " << c.child->getBounds().toString();
+}
+
+// The LFO card's chip columns are made for the longest text of each chip:
+// rate (free or synced), depth, sync and tempo change, and nothing moves.
+TEST_F (SectionCardsTest, LfoChipColumnsStandStillWhileValuesChange)
+{
+    const auto boundsOf = [this]
+    {
+        juce::StringArray bounds;
+
+        for (const auto* child : lfo.getChildren())
+            bounds.add (child->getBounds().toString());
+
+        return bounds.joinIntoString ("; ");
+    };
+
+    const auto laidOut = boundsOf();
+
+    for (const auto* id : { "lfo1Rate", "lfo1Depth", "lfoSyncBpm", "lfo1Sync" })
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        const auto original = parameter->getValue();
+
+        for (const auto synced : { 0.0f, 1.0f })
+        {
+            processor.apvts.getParameter ("lfo1Sync")->setValueNotifyingHost (synced);
+
+            for (const auto position : { 0.0f, 0.123457f, 0.39f, 0.5f, 0.777777f, 1.0f })
+            {
+                parameter->setValueNotifyingHost (position);
+                pumpMessages (2);
+                EXPECT_EQ (boundsOf(), laidOut) << id << " at " << position << (synced > 0.5f ? ", synced" : ", free");
+            }
+        }
+
+        parameter->setValueNotifyingHost (original);
+    }
+
+    processor.apvts.getParameter ("lfo1Sync")->setValueNotifyingHost (0.0f);
 }
 
 TEST_F (SectionCardsTest, TinyPanelsLayOutNothingNegative)

@@ -225,6 +225,40 @@ TEST_F (ValueChipOnTree, PreferredWidthFitsCaptionAndValue)
     EXPECT_EQ (bare.preferredWidth(), 8 + valueWidth + 2);
 }
 
+// The widest preferred width holds every text a chip can show: each
+// parameter through a sweep of awkward positions (texts with every digit a
+// format takes, the changes from ms to s or "999 Hz" to "1.00 kHz", a sign
+// appearing), and the rate's sync divisions too; and it is worked out once.
+TEST_F (ValueChipOnTree, TheWidestPreferredWidthHoldsEveryValue)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        ValueChip chip (processor.apvts, id, "CAP");
+        const auto widest = chip.widestPreferredWidth();
+        const auto original = parameter->getValue();
+
+        for (const auto synced : { 0.0f, 1.0f })
+        {
+            processor.apvts.getParameter ("lfo1Sync")->setValueNotifyingHost (synced);
+
+            for (int i = 0; i <= 300; ++i)
+            {
+                parameter->setValueNotifyingHost (((float) i + 0.7071f * (float) (i % 7)) / 300.0f);
+                EXPECT_LE (chip.preferredWidth(), widest) << id << " showing " << chip.displayText();
+            }
+        }
+
+        parameter->setValueNotifyingHost (original);
+        processor.apvts.getParameter ("lfo1Sync")->setValueNotifyingHost (0.0f);
+        EXPECT_EQ (chip.widestPreferredWidth(), widest) << id;
+    }
+
+    ValueChip unbound;
+    unbound.setFallbackText ("+7.0 Hz");
+    EXPECT_EQ (unbound.widestPreferredWidth(), unbound.preferredWidth());
+}
+
 //==============================================================================
 TEST_F (ValueChipOnTree, VerticalDragsSweepTheRangeIn200Or2000Pixels)
 {
