@@ -232,6 +232,36 @@ namespace
             return false;
         }
 
+        struct AttributeName
+        {
+            const char* start = nullptr;
+            std::size_t length = 0;
+
+            bool operator== (const AttributeName& other) const noexcept
+            {
+                return length == other.length && std::memcmp (start, other.start, length) == 0;
+            }
+        };
+
+        // Whether names[n] differs from the names before it, and is no name
+        // that JUCE's value trees take for binary data: they read
+        // "base64:x" as a block of the size its value claims, named x, so
+        // that a few bytes asked for gigabytes and x could come twice.
+        static bool isNewName (const AttributeName* names, int n) noexcept
+        {
+            constexpr char binaryPrefix[] = "base64:";
+            const auto& name = names[n];
+
+            if (name.length >= sizeof (binaryPrefix) - 1 && std::memcmp (name.start, binaryPrefix, sizeof (binaryPrefix) - 1) == 0)
+                return false;
+
+            for (int i = 0; i < n; ++i)
+                if (names[i] == name)
+                    return false;
+
+            return true;
+        }
+
         // From '<' to the end of a start tag or an empty-element tag.
         bool readStartTag (bool& selfClosing) noexcept
         {
@@ -264,6 +294,9 @@ namespace
                 return false;
             }
 
+            // The names read so far in this tag, to refuse one that comes again.
+            AttributeName names[maxAttributesPerElement];
+
             for (int ownAttributes = 0;; ++ownAttributes)
             {
                 if (! skipMisc() || p >= end)
@@ -289,7 +322,14 @@ namespace
                     return false;
                 }
 
-                if (! readName() || ! skipMisc() || ! at ('='))
+                const auto* nameStart = p;
+
+                if (! readName())
+                    return false;
+
+                names[ownAttributes] = { nameStart, (std::size_t) (p - nameStart) };
+
+                if (! isNewName (names, ownAttributes) || ! skipMisc() || ! at ('='))
                     return false;
 
                 ++p;

@@ -21,6 +21,10 @@
 // The bytes of the start tags (names and attributes, which a state keeps
 // and writes back) are bounded too, so that any state read is saved fast,
 // and those between the tags, which the reader reads and a state drops.
+// An element that names an attribute twice is no XML and is refused: JUCE
+// would keep both, read and update the first and let the second win once
+// written out. So is an attribute named "base64:...", which JUCE's value
+// trees read as a block of binary data of whatever size its value claims.
 namespace vorlaps::safexml
 {
 

@@ -2,6 +2,8 @@
 
 #include "processor/SafeXml.h"
 
+#include <BinaryData.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -525,4 +527,34 @@ TEST_F (State, AttributeFloodsChangeNothing)
         EXPECT_TRUE (untouched.check());
         EXPECT_EQ (save (processor).getSize(), sizeBefore);
     }
+}
+
+// The smallest case of a repeated attribute: init_saw with a second value for
+// filterAttack. JUCE would keep both, set the parameter from the first and
+// write the second, out of range, into the next save. Refused whole.
+TEST_F (State, AnElementThatRepeatsAnAttributeIsRefused)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("init_saw_xml", size);
+    ASSERT_NE (data, nullptr);
+    const auto initSaw = juce::String::fromUTF8 (data, size);
+    const juce::String attack ("<PARAM id=\"filterAttack\" value=\"0.005\"/>");
+    ASSERT_TRUE (initSaw.contains (attack));
+
+    const Untouched untouched (processor);
+    const auto before = save (processor);
+
+    for (const auto* repeated : { "<PARAM id=\"filterAttack\" value=\"0.5\" value=\"0\"/>",
+                                  "<PARAM id=\"filterAttack\" id=\"lfo1Depth\" value=\"0.5\"/>",
+                                  "<PARAM id=\"filterAttack\" value=\"0.5\"/><OTHER a=\"1\" a=\"2\"/>" })
+    {
+        SCOPED_TRACE (repeated);
+        restore (processor, chunkOf (initSaw.replace (attack, repeated)));
+        EXPECT_TRUE (untouched.check());
+        EXPECT_EQ (save (processor), before);
+    }
+
+    // The same chunk with the attribute once is taken.
+    restore (processor, chunkOf (initSaw.replace (attack, "<PARAM id=\"filterAttack\" value=\"0.5\"/>")));
+    EXPECT_FLOAT_EQ (raw ("filterAttack"), 0.5f);
 }
