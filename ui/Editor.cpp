@@ -1,13 +1,12 @@
 #include "ui/Editor.h"
 
+#include "presets/PresetFile.h"
 #include "processor/SafeXml.h"
 #include "ui/DisplayScale.h"
 #include "ui/TimerStep.h"
 #include "ui/UserPresetFolder.h"
 #include "ui/look/Palette.h"
 #include "ui/widgets/EditorRequestHook.h"
-
-#include <BinaryData.h>
 
 namespace vorlaps::ui
 {
@@ -384,21 +383,6 @@ const presets::Catalogue::Entry* Editor::entryAt (int position) const
     return nullptr;
 }
 
-namespace
-{
-    // Whether an element read from a file holds a preset: at least one PARAM
-    // that names a parameter of the tree. Anything else would change no
-    // sound, yet would be taken for a loaded preset.
-    bool holdsPreset (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& tree)
-    {
-        for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
-            if (tree.getParameter (param->getStringAttribute ("id")) != nullptr)
-                return true;
-
-        return false;
-    }
-} // namespace
-
 void Editor::selectPresetByIndex (int index)
 {
     const auto n = catalogue.totalEntries();
@@ -415,16 +399,9 @@ void Editor::selectPresetByIndex (int index)
     if (! entry->available)
         return;   // a factory entry that does not load changes nothing
 
-    int size = 0;
-    const auto resource = presets::Catalogue::resourceNameFor (entry->xml);
-    const char* data = BinaryData::getNamedResource (resource.toRawUTF8(), size);
+    const auto xml = presets::readFactoryPreset (entry->xml, processor.apvts);
 
-    if (data == nullptr || size <= 0)
-        return;
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
-
-    if (xml == nullptr || ! holdsPreset (*xml, processor.apvts))
+    if (xml == nullptr)
         return;
 
     processor.applyStateXml (*xml);
@@ -664,7 +641,7 @@ void Editor::loadPresetFile (const juce::File& file)
     const auto read = safexml::readFile (file);
     juce::String reason = safexml::describe (read.problem);
 
-    if (read.xml != nullptr && ! holdsPreset (*read.xml, processor.apvts))
+    if (read.xml != nullptr && ! presets::holdsPreset (*read.xml, processor.apvts))
         reason = "It holds no Vorlaps parameters.";
 
     if (reason.isNotEmpty())
