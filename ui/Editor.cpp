@@ -401,10 +401,9 @@ void Editor::selectPresetByIndex (int index)
 
     const auto xml = presets::readFactoryPreset (entry->xml, processor.apvts);
 
-    if (xml == nullptr)
+    if (xml == nullptr || ! processor.applyStateXml (*xml))
         return;
 
-    processor.applyStateXml (*xml);
     currentPresetIndex = i;
     processor.setPresetInfo (entry->displayName, "factory:" + entry->xml);
     refreshPresetStrip();
@@ -644,6 +643,9 @@ void Editor::loadPresetFile (const juce::File& file)
     if (read.xml != nullptr && ! presets::holdsPreset (*read.xml, processor.apvts))
         reason = "It holds no Vorlaps parameters.";
 
+    if (reason.isEmpty() && ! processor.applyStateXml (*read.xml))
+        reason = safexml::describe (safexml::Problem::tooMany);
+
     if (reason.isNotEmpty())
     {
         if (reportLoadFailure)
@@ -653,7 +655,6 @@ void Editor::loadPresetFile (const juce::File& file)
     }
 
     const auto& xml = *read.xml;
-    processor.applyStateXml (xml);
 
     const auto name = xml.hasAttribute ("displayName") ? xml.getStringAttribute ("displayName")
                                                         : file.getFileNameWithoutExtension();

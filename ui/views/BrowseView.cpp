@@ -326,12 +326,7 @@ void BrowseView::Impl::scrollIntoView (int row)
 bool BrowseView::Impl::loadFactoryPreset (const CatalogueEntry& entry)
 {
     const auto xml = presets::readFactoryPreset (entry.xml, processor.apvts);
-
-    if (xml == nullptr)
-        return false;
-
-    processor.applyStateXml (*xml);
-    return true;
+    return xml != nullptr && processor.applyStateXml (*xml);
 }
 
 void BrowseView::Impl::activateRow (int row)
