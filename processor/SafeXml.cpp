@@ -338,8 +338,9 @@ namespace
             return true;
         }
 
-        // From '<' to the end of a start tag or an empty-element tag.
-        bool readStartTag (bool& selfClosing) noexcept
+        // From '<' to the end of a start tag or an empty-element tag. Kept
+        // inline: as a call, it made many small tags measurably slower.
+        [[gnu::always_inline]] bool readStartTag (bool& selfClosing) noexcept
         {
             const auto* start = p;
 
@@ -357,7 +358,7 @@ namespace
             return true;
         }
 
-        bool readStartTagFrom (bool& selfClosing) noexcept
+        [[gnu::always_inline]] bool readStartTagFrom (bool& selfClosing) noexcept
         {
             ++p;   // '<'
 
