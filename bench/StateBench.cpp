@@ -146,17 +146,18 @@ BENCHMARK (BM_SetState)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 
-// The largest chunks the reader accepts, and the save after them: the bounds on attributes on one
-// element, attributes in all, elements, start-tag bytes (the values) and text filled; and the
-// 16 MiB filled with long values, which the reader refuses now.
+// The largest chunks the processor takes, and the save after them: the bounds on attributes on one
+// element, attributes in all, elements, start-tag bytes (the values) and text filled, less what the
+// save adds (all parameters, every controller learnt, the UISTATE); and the 16 MiB filled with long
+// values, which the reader refuses now.
 BENCHMARK (BM_SetState)
     ->Name ("BM_SetState/accepted")
     ->ArgNames ({ "shape", "n" })
     ->Args ({ floodOnParam, 62 })
     ->Args ({ floodOnRoot, 64 })
-    ->Args ({ spreadAttributes, 4094 })
-    ->Args ({ emptyElements, 4094 })
-    ->Args ({ longValues, 262000 })
+    ->Args ({ spreadAttributes, 3672 })
+    ->Args ({ emptyElements, 3883 })
+    ->Args ({ longValues, 251331 })
     ->Args ({ longText, mib - 64 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
@@ -165,9 +166,9 @@ BENCHMARK (BM_SaveAfter)
     ->ArgNames ({ "shape", "n" })
     ->Args ({ floodOnParam, 62 })
     ->Args ({ floodOnRoot, 64 })
-    ->Args ({ spreadAttributes, 4094 })
-    ->Args ({ emptyElements, 4094 })
-    ->Args ({ longValues, 262000 })
+    ->Args ({ spreadAttributes, 3672 })
+    ->Args ({ emptyElements, 3883 })
+    ->Args ({ longValues, 251331 })
     ->Args ({ longValues, 4 * mib - 1024 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

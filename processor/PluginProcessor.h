@@ -3,6 +3,7 @@
 #include "engine/VoiceEngine.h"
 #include "processor/HeldNotes.h"
 #include "processor/Parameters.h"
+#include "processor/SafeXml.h"
 #include "processor/ScopeFifo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,8 +59,12 @@ public:
 
     // Preset XML and identity.
     std::unique_ptr<juce::XmlElement> captureStateXml();
-    void applyStateXml (const juce::XmlElement& xml);
-    void sanitiseStateTree (juce::ValueTree& tree);
+    // False when refused (not a tree, or one whose save could not be read
+    // again), and then nothing has changed.
+    bool applyStateXml (const juce::XmlElement& xml);
+    // Non-finite values of the tree's children become their parameter's
+    // default; returns how many.
+    int sanitiseStateTree (juce::ValueTree& tree);
     void setPresetInfo (const juce::String& name, const juce::String& source);
     void setPresetName (const juce::String& name);
     juce::String getPresetName() const;
@@ -117,7 +122,28 @@ private:
     // Turns a loaded tree into the parameter tree: root "PARAMS", every
     // parameter named once with a value, so nothing is reset or lost.
     juce::ValueTree completeTree (const juce::ValueTree& loaded) const;
-    void replaceParameterTree (const juce::ValueTree& tree);
+    // What a save writes besides the tree: the preset identity. fits: the
+    // reader's count showed the save within its bounds with room to spare,
+    // but for the attributes on one element (at most mostOnOneElement as
+    // read); others: what the reader counted of the tree's elements other
+    // than the root's tag and the PARAMs, as the writer writes them (null:
+    // not known, so counted here).
+    struct LoadedIdentity
+    {
+        juce::String name, source;
+        bool fits = false;
+        int mostOnOneElement = 0;
+        const vorlaps::safexml::WrittenSize* others = nullptr;
+    };
+
+    // False, with nothing changed, when a save of the tree would not be
+    // read again.
+    bool replaceParameterTree (const juce::ValueTree& tree, const LoadedIdentity& identity);
+    bool saveWouldBeRead (const juce::ValueTree& complete, const juce::ValueTree& loaded,
+                          const LoadedIdentity& identity) const;
+    bool fitsWithRoomToSpare (const vorlaps::safexml::WrittenSize& whole, int rewritten,
+                              const juce::String& name, const juce::String& source) const;
+    std::size_t longestParameterIdBytes() const;
     juce::ValueTree currentTreeCopy() const;
 
     // Serialises saves, restores, preset loads and the undo manager's

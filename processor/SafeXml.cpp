@@ -1,5 +1,7 @@
 #include "processor/SafeXml.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace vorlaps::safexml
@@ -7,6 +9,39 @@ namespace vorlaps::safexml
 
 namespace
 {
+    // The bytes each UTF-8 byte of an attribute value takes once JUCE's
+    // writer has escaped it: "&#...;" for every character outside its plain
+    // set, counted at its lead byte with the most digits its length allows.
+    struct WrittenSizes
+    {
+        std::array<unsigned char, 256> bytes {};
+
+        constexpr WrittenSizes()
+        {
+            constexpr const char* plain = " .,;:-()_+=?!$#@[]/|*%~{}'\\";
+
+            for (int c = 0; c < 128; ++c)
+                bytes[(size_t) c] = (unsigned char) (c < 10 ? 4 : c < 100 ? 5 : 6);   // "&#9;" ... "&#127;"
+
+            for (int c = 0; c < 128; ++c)
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+                    bytes[(size_t) c] = 1;
+
+            for (const char* c = plain; *c != 0; ++c)
+                bytes[(size_t) *c] = 1;
+
+            bytes['&'] = 5;   // &amp;
+            bytes['"'] = 6;   // &quot;
+            bytes['<'] = 4;   // &lt;
+            bytes['>'] = 4;   // &gt;
+
+            for (int c = 0x80; c < 0x100; ++c)
+                bytes[(size_t) c] = (unsigned char) (c < 0xc0 ? 0 : c < 0xe0 ? 7 : c < 0xf0 ? 8 : 10);
+        }
+    };
+
+    constexpr WrittenSizes writtenSizes;
+
     // One pass over the text with an explicit count of open elements. It
     // follows JUCE's reader wherever the two agree on plain XML and refuses
     // everything else, so that whatever it lets through the reader nests no
@@ -50,8 +85,12 @@ namespace
                 }
                 else if (startsWith ("</"))
                 {
+                    const auto* start = p;
+
                     if (! skipPast (">"))
                         return Problem::notXml;
+
+                    found.written.textBytes += (std::size_t) (p - start);
 
                     if (--depth == 0)
                         return Problem::none;   // the reader stops here
@@ -88,10 +127,23 @@ namespace
             return Problem::notXml;   // elements left open
         }
 
+        // Whether every attribute value read holds only characters that
+        // JUCE's writer writes as they are (and no entity), and what the
+        // writer would then write.
+        Found found { true, {} };
+
+        Found result() const noexcept
+        {
+            auto r = found;
+            r.written.elements = elements;
+            r.written.attributes = attributes;
+            return r;
+        }
+
     private:
         const char* p;
         const char* end;
-        int elements = 0;
+        int elements = 0;   // start tags read, and their attributes
         int attributes = 0;
         std::size_t tagBytes = 0;
         bool overBound = false;
@@ -222,6 +274,14 @@ namespace
                     return true;
                 }
 
+                if (writtenSizes.bytes[(unsigned char) *p] == 1)
+                {
+                    ++p;
+                    continue;
+                }
+
+                found.plainValues = false;
+
                 if (*p == '<')
                     return false;   // never written unescaped
 
@@ -232,8 +292,55 @@ namespace
             return false;
         }
 
-        // From '<' to the end of a start tag or an empty-element tag.
-        bool readStartTag (bool& selfClosing) noexcept
+        struct AttributeName
+        {
+            const char* start;   // no initialisers: an array of 64 of them is made for every tag
+            std::size_t length;
+            std::uint32_t hash;
+
+            AttributeName() noexcept = default;
+
+            AttributeName (const char* s, std::size_t n) noexcept : start (s), length (n), hash (2166136261u)
+            {
+                for (std::size_t i = 0; i < n; ++i)
+                    hash = (hash ^ (unsigned char) s[i]) * 16777619u;   // FNV-1a
+            }
+
+            bool operator== (const AttributeName& other) const noexcept
+            {
+                return hash == other.hash && length == other.length && std::memcmp (start, other.start, length) == 0;
+            }
+        };
+
+        // Whether names[n] differs from the names before it, and is no name
+        // that JUCE's value trees take for binary data: they read
+        // "base64:x" as a block of the size its value claims, named x, so
+        // that a few bytes asked for gigabytes and x could come twice.
+        // seen: one bit for each hash (mod 256) of the names before, so
+        // that most names need no comparison at all.
+        static bool isNewName (const AttributeName* names, int n, std::uint64_t (&seen)[4]) noexcept
+        {
+            constexpr char binaryPrefix[] = "base64:";
+            const auto& name = names[n];
+
+            if (name.length >= sizeof (binaryPrefix) - 1 && std::memcmp (name.start, binaryPrefix, sizeof (binaryPrefix) - 1) == 0)
+                return false;
+
+            auto& word = seen[(name.hash >> 6) & 3];
+            const auto bit = std::uint64_t (1) << (name.hash & 63);
+
+            if ((word & bit) != 0)
+                for (int i = 0; i < n; ++i)
+                    if (names[i] == name)
+                        return false;
+
+            word |= bit;
+            return true;
+        }
+
+        // From '<' to the end of a start tag or an empty-element tag. Kept
+        // inline: as a call, it made many small tags measurably slower.
+        [[gnu::always_inline]] bool readStartTag (bool& selfClosing) noexcept
         {
             const auto* start = p;
 
@@ -251,12 +358,19 @@ namespace
             return true;
         }
 
-        bool readStartTagFrom (bool& selfClosing) noexcept
+        [[gnu::always_inline]] bool readStartTagFrom (bool& selfClosing) noexcept
         {
             ++p;   // '<'
 
-            if (! skipMisc() || ! readName())
+            if (! skipMisc())
                 return false;
+
+            const auto* tagName = p;
+
+            if (! readName())
+                return false;
+
+            found.written.tagBytes += 1 + (std::size_t) (p - tagName) + 2;   // "<name/>"
 
             if (++elements > maxElements)
             {
@@ -264,22 +378,20 @@ namespace
                 return false;
             }
 
+            // The names read so far in this tag, to refuse one that comes again.
+            AttributeName names[maxAttributesPerElement];
+            std::uint64_t seen[4] {};
+
             for (int ownAttributes = 0;; ++ownAttributes)
             {
                 if (! skipMisc() || p >= end)
                     return false;
 
-                if (startsWith ("/>"))
+                if (startsWith ("/>") || *p == '>')
                 {
-                    p += 2;
-                    selfClosing = true;
-                    return true;
-                }
-
-                if (*p == '>')
-                {
-                    ++p;
-                    selfClosing = false;
+                    selfClosing = *p == '/';
+                    p += selfClosing ? 2 : 1;
+                    found.written.mostOnOneElement = juce::jmax (found.written.mostOnOneElement, ownAttributes);
                     return true;
                 }
 
@@ -289,57 +401,126 @@ namespace
                     return false;
                 }
 
-                if (! readName() || ! skipMisc() || ! at ('='))
+                const auto* nameStart = p;
+
+                if (! readName())
+                    return false;
+
+                names[ownAttributes] = { nameStart, (std::size_t) (p - nameStart) };
+
+                if (! isNewName (names, ownAttributes, seen) || ! skipMisc() || ! at ('='))
                     return false;
 
                 ++p;
 
-                if (! skipMisc() || ! (at ('"') || at ('\'')) || ! readQuoted())
+                if (! skipMisc() || ! (at ('"') || at ('\'')))
                     return false;
+
+                const auto* value = p;
+
+                if (! readQuoted())
+                    return false;
+
+                // ' name="value"', the quotes read with the value
+                found.written.tagBytes += 1 + names[ownAttributes].length + 1 + (std::size_t) (p - value);
             }
         }
     };
 } // namespace
 
-Problem check (const char* utf8, std::size_t numBytes) noexcept
+bool WrittenSize::withinBounds() const noexcept
+{
+    return elements <= maxElements && attributes <= maxAttributes && mostOnOneElement <= maxAttributesPerElement
+        && tagBytes <= maxTagBytes && textBytes <= maxTextBytes;
+}
+
+WrittenSize& WrittenSize::operator+= (const WrittenSize& other) noexcept
+{
+    elements += other.elements;
+    attributes += other.attributes;
+    mostOnOneElement = juce::jmax (mostOnOneElement, other.mostOnOneElement);
+    tagBytes += other.tagBytes;
+    textBytes += other.textBytes;
+    return *this;
+}
+
+WrittenSize& WrittenSize::operator-= (const WrittenSize& other) noexcept
+{
+    elements -= other.elements;
+    attributes -= other.attributes;
+    tagBytes -= juce::jmin (tagBytes, other.tagBytes);
+    textBytes -= juce::jmin (textBytes, other.textBytes);
+    return *this;
+}
+
+Problem check (const char* utf8, std::size_t numBytes, Found* found) noexcept
 {
     if (utf8 == nullptr)
         return Problem::notXml;
 
-    return Scanner (utf8, numBytes).run();
+    Scanner scanner (utf8, numBytes);
+    const auto problem = scanner.run();
+
+    if (found != nullptr)
+        *found = scanner.result();
+
+    return problem;
+}
+
+std::size_t writtenBytes (const char* utf8) noexcept
+{
+    // Four sums side by side: a value may be a megabyte long.
+    const auto* c = reinterpret_cast<const unsigned char*> (utf8);
+    const auto length = std::strlen (utf8);
+    std::size_t n[4] {};
+    std::size_t i = 0;
+
+    for (; i + 4 <= length; i += 4)
+        for (std::size_t k = 0; k < 4; ++k)
+            n[k] += writtenSizes.bytes[c[i + k]];
+
+    for (; i < length; ++i)
+        n[0] += writtenSizes.bytes[c[i]];
+
+    return n[0] + n[1] + n[2] + n[3];
 }
 
 Parsed parse (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
 
-    if (const auto problem = check (utf8, std::strlen (utf8)); problem != Problem::none)
-        return { nullptr, problem };
+    Found found;
+
+    if (const auto problem = check (utf8, std::strlen (utf8), &found); problem != Problem::none)
+        return { nullptr, problem, {} };
 
     auto xml = juce::parseXML (text);
-    const auto problem = xml != nullptr ? Problem::none : Problem::notXml;
-    return { std::move (xml), problem };
+
+    if (xml == nullptr)
+        return { nullptr, Problem::notXml, {} };
+
+    return { std::move (xml), Problem::none, found };
 }
 
 Parsed readFile (const juce::File& file, juce::int64 maxBytes)
 {
     if (! file.existsAsFile())
-        return { nullptr, Problem::unreadable };
+        return { nullptr, Problem::unreadable, {} };
 
     if (file.getSize() > maxBytes)
-        return { nullptr, Problem::tooLarge };
+        return { nullptr, Problem::tooLarge, {} };
 
     juce::FileInputStream in (file);
 
     if (in.failedToOpen())
-        return { nullptr, Problem::unreadable };
+        return { nullptr, Problem::unreadable, {} };
 
     // One byte more than allowed tells a file that grew since its size was taken.
     juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
 
     if ((juce::int64) data.getSize() > maxBytes)
-        return { nullptr, Problem::tooLarge };
+        return { nullptr, Problem::tooLarge, {} };
 
     return parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
 }

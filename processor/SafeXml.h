@@ -21,6 +21,27 @@
 // The bytes of the start tags (names and attributes, which a state keeps
 // and writes back) are bounded too, so that any state read is saved fast,
 // and those between the tags, which the reader reads and a state drops.
+// An element that names an attribute twice is no XML and is refused: JUCE
+// would keep both, read and update the first and let the second win once
+// written out. So is an attribute named "base64:...", which JUCE's value
+// trees read as a block of binary data of whatever size its value claims.
+//
+// A state (a host's chunk or a preset applied to the processor) must come
+// back from its own save, which this reader checks in turn. A save keeps the
+// state's elements and attributes, but not its text or layout; it fills in
+// the parameters the state leaves out, writes values at full precision and
+// every value, name and character as JUCE's writer escapes them, and adds a
+// MIDILEARN element (up to 128 MAPs of two attributes) and a UISTATE (four
+// attributes, with the preset's name and source). So the processor takes a
+// state only when that save, counted as this reader counts, with every
+// controller learnt and room for a name and source of 16 KiB each, keeps
+// within the bounds below: a state at the limit is one whose save would
+// reach a bound exactly. Its save then reads again, and saves the same way.
+// So the tree a state keeps (the root, a PARAM for every parameter and any
+// other elements) may hold 130 elements and 260 attributes fewer than the
+// bounds, a PARAM without a value 63 attributes, and start tags some 40 KB
+// fewer, as written. Text between the tags, which a state drops, may reach
+// maxTextBytes in the state itself.
 namespace vorlaps::safexml
 {
 
@@ -52,15 +73,47 @@ enum class Problem
     notXml
 };
 
+// What a document comes to once JUCE's writer writes it back, in the units
+// the bounds below count: every start tag as "<name a="v"/>", the end tags
+// of elements that hold others as the text between tags.
+struct WrittenSize
+{
+    int elements = 0;
+    int attributes = 0;
+    int mostOnOneElement = 0;
+    std::size_t tagBytes = 0;
+    std::size_t textBytes = 0;
+
+    bool withinBounds() const noexcept;
+    WrittenSize& operator+= (const WrittenSize& other) noexcept;
+    WrittenSize& operator-= (const WrittenSize& other) noexcept;   // mostOnOneElement stays
+};
+
+// What check() found besides the problem. When plainValues (every attribute
+// value holds only characters that JUCE's writer writes as they are, and no
+// entity), written is what the writer would write of the document element:
+// its start tags exactly, its end tags at most.
+struct Found
+{
+    bool plainValues = false;
+    WrittenSize written;
+};
+
 // Checks UTF-8 text up to numBytes or its first zero byte, whichever comes
 // first (JUCE's reader stops there too). Only the document element is
 // looked at: the reader ignores what follows it.
-Problem check (const char* utf8, std::size_t numBytes) noexcept;
+Problem check (const char* utf8, std::size_t numBytes, Found* found = nullptr) noexcept;
+
+// The bytes JUCE's writer takes for an attribute value of UTF-8 text: what
+// it escapes counts as escaped, every other character as many digits as
+// its length in bytes allows.
+std::size_t writtenBytes (const char* utf8) noexcept;
 
 struct Parsed
 {
     std::unique_ptr<juce::XmlElement> xml;   // null when refused
     Problem problem = Problem::none;
+    Found found;                             // see check()
 };
 
 // check(), then JUCE's reader.

@@ -4,6 +4,7 @@
 #include "processor/SafeXml.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -15,6 +16,82 @@ const juce::Identifier midiLearnType ("MIDILEARN");
 const juce::Identifier mapType ("MAP");
 const juce::Identifier uiStateType ("UISTATE");
 
+std::size_t writtenBytes (const juce::String& value) noexcept
+{
+    return vorlaps::safexml::writtenBytes (value.toRawUTF8());
+}
+
+// A number as JUCE writes a double takes 24 bytes at most.
+constexpr std::size_t maxValueBytes = 32;
+
+// Counts elements as a save writes them, in the reader's units (see
+// safexml::WrittenSize). A save rewrites the value of a PARAM child of the
+// document element at full precision (or fills it in), so it counts as at
+// least maxValueBytes. plainValues: the reader found no value that the
+// writer escapes, so every value read takes its own length.
+struct SaveCounter
+{
+    bool plainValues = false;
+    vorlaps::safexml::WrittenSize size;
+
+    void tag (const juce::ValueTree& tree, bool childOfRoot)
+    {
+        const auto nameBytes = tree.getType().toString().getNumBytesAsUTF8();
+        const auto numProperties = tree.getNumProperties();
+
+        ++size.elements;
+        size.attributes += numProperties;
+        size.mostOnOneElement = juce::jmax (size.mostOnOneElement, numProperties);
+        size.tagBytes += 1 + nameBytes + 2;
+
+        for (int i = 0; i < numProperties; ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            const auto& value = tree.getProperty (name);
+            auto bytes = ! value.isString() ? maxValueBytes
+                       : plainValues        ? std::strlen (value.toString().toRawUTF8())
+                                            : writtenBytes (value.toString());
+
+            if (childOfRoot && name == valueAttr && tree.hasType (paramType))
+                bytes = juce::jmax (bytes, maxValueBytes);
+
+            size.tagBytes += 1 + name.toString().getNumBytesAsUTF8() + 2 + bytes + 1;   // ' name="value"'
+        }
+
+        if (tree.getNumChildren() > 0)
+            size.textBytes += 2 + nameBytes + 1;
+    }
+
+    void element (const juce::ValueTree& tree, bool childOfRoot)
+    {
+        tag (tree, childOfRoot);
+
+        for (const auto& child : tree)
+            element (child, false);
+    }
+};
+
+// What a save adds to the tree it keeps, at most: the MIDILEARN element with
+// every controller learnt, and the UISTATE. The preset's name and source
+// count as 16 KiB each at least, since the user may pick another preset
+// before the host saves.
+void countSaveAdditions (std::size_t longestIdBytes, const juce::String& name, const juce::String& source,
+                         vorlaps::safexml::WrittenSize& size)
+{
+    constexpr int controllers = 128;
+    constexpr std::size_t nameRoom = 16 << 10;
+    constexpr std::size_t mapBytes = sizeof ("<MAP cc=\"127\" param=\"\"/>") - 1;
+    constexpr std::size_t uiBytes = sizeof ("<UISTATE presetName=\"\" presetSource=\"\" presetDirty=\"0\""
+                                            " activeView=\"-2147483648\"/>") - 1;
+
+    size.elements += 1 + controllers + 1;
+    size.attributes += 2 * controllers + 4;
+    size.mostOnOneElement = juce::jmax (size.mostOnOneElement, 4);
+    size.tagBytes += sizeof ("<MIDILEARN/>") - 1 + (std::size_t) controllers * (mapBytes + longestIdBytes);
+    size.textBytes += sizeof ("</MIDILEARN>") - 1;
+    size.tagBytes += uiBytes + juce::jmax (nameRoom, writtenBytes (name)) + juce::jmax (nameRoom, writtenBytes (source));
+}
+
 void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 {
     for (int i = tree.getNumChildren(); --i >= 0;)
@@ -25,7 +102,7 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 // The chunk as juce::AudioProcessor::copyXmlToBinary writes it: a magic
 // number, the length of the text, the UTF-8 text. Its XML goes through the
 // same checks as any other text from outside before it is parsed.
-std::unique_ptr<juce::XmlElement> readChunkXml (const void* data, int sizeInBytes)
+vorlaps::safexml::Parsed readChunkXml (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 chunkMagic = 0x21324356;
 
@@ -41,12 +118,14 @@ std::unique_ptr<juce::XmlElement> readChunkXml (const void* data, int sizeInByte
         return {};
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-    return vorlaps::safexml::parse (text).xml;
+    return vorlaps::safexml::parse (text);
 }
 } // namespace
 
-void VorlapsAudioProcessor::sanitiseStateTree (juce::ValueTree& tree)
+int VorlapsAudioProcessor::sanitiseStateTree (juce::ValueTree& tree)
 {
+    int replaced = 0;
+
     for (int i = 0; i < tree.getNumChildren(); ++i)
     {
         auto child = tree.getChild (i);
@@ -58,8 +137,13 @@ void VorlapsAudioProcessor::sanitiseStateTree (juce::ValueTree& tree)
             continue;
 
         if (auto* param = apvts.getParameter (child.getProperty (idAttr).toString()))
+        {
             child.setProperty (valueAttr, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+            ++replaced;
+        }
     }
+
+    return replaced;
 }
 
 juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& loaded) const
@@ -106,9 +190,80 @@ juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& load
     return tree;
 }
 
-void VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree)
+std::size_t VorlapsAudioProcessor::longestParameterIdBytes() const
+{
+    std::size_t longest = 0;
+
+    for (const auto* param : parameterList)
+        if (param != nullptr)
+            longest = juce::jmax (longest, writtenBytes (param->getParameterID()));
+
+    return longest;
+}
+
+bool VorlapsAudioProcessor::fitsWithRoomToSpare (const vorlaps::safexml::WrittenSize& whole, int rewritten,
+                                                 const juce::String& name, const juce::String& source) const
+{
+    // The document as read, every PARAM's value at full precision, every
+    // parameter added and all a save adds. The attributes on one element
+    // are left to saveWouldBeRead, which sees the PARAMs completed.
+    const auto longestIdBytes = longestParameterIdBytes();
+    const auto numParameters = (int) parameterList.size();
+    auto most = whole;
+    most.elements += numParameters;
+    most.attributes += 2 * numParameters;
+    most.mostOnOneElement = 0;
+    most.tagBytes += sizeof ("PARAMS") - 1 + (std::size_t) (most.elements + rewritten) * maxValueBytes
+                   + (std::size_t) numParameters * (sizeof ("<PARAM id=\"\" value=\"\"/>") - 1 + longestIdBytes);
+    most.textBytes += sizeof ("</PARAMS>") - 1;
+    countSaveAdditions (longestIdBytes, name, source, most);
+    return most.withinBounds();
+}
+
+bool VorlapsAudioProcessor::saveWouldBeRead (const juce::ValueTree& complete, const juce::ValueTree& loaded,
+                                              const LoadedIdentity& identity) const
+{
+    if (identity.fits)
+    {
+        // Only a PARAM that a load gives a value holds more than it did.
+        int most = identity.mostOnOneElement;
+
+        for (const auto& child : complete)
+            most = juce::jmax (most, child.getNumProperties());
+
+        return most <= vorlaps::safexml::maxAttributesPerElement;
+    }
+
+    SaveCounter counter { identity.others != nullptr, {} };
+    counter.tag (complete, false);
+
+    for (const auto& child : complete)
+        counter.element (child, true);
+
+    if (identity.others != nullptr)
+    {
+        counter.size += *identity.others;
+    }
+    else
+    {
+        for (const auto& child : loaded)
+            if (! child.hasType (paramType))
+                counter.element (child, true);
+    }
+
+    auto& size = counter.size;
+    countSaveAdditions (longestParameterIdBytes(), identity.name, identity.source, size);
+    return size.withinBounds();
+}
+
+bool VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree, const LoadedIdentity& identity)
 {
     auto complete = completeTree (tree);
+
+    // A state whose save the reader would refuse is refused itself, before
+    // anything changes: the project would not come back from that save.
+    if (! saveWouldBeRead (complete, tree, identity))
+        return false;
 
     // What saves write: the PARAM children, then every other element, kept
     // as it came. The live tree gets the PARAM children alone: JUCE sets a
@@ -123,6 +278,7 @@ void VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree)
     loadingState.store (true);
     apvts.replaceState (complete);   // also clears the undo history, under the tree's lock
     loadingState.store (false);
+    return true;
 }
 
 juce::ValueTree VorlapsAudioProcessor::currentTreeCopy() const
@@ -192,24 +348,61 @@ void VorlapsAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void VorlapsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = readChunkXml (data, sizeInBytes);
-    if (xml == nullptr)
+    const auto parsed = readChunkXml (data, sizeInBytes);
+    if (parsed.xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*parsed.xml);
     if (! tree.isValid())
         return;
 
-    sanitiseStateTree (tree);
-
+    const int rewritten = sanitiseStateTree (tree);
     const auto learn = tree.getChildWithName (midiLearnType).createCopy();
     const auto ui = tree.getChildWithName (uiStateType).createCopy();
-    removeChildrenOfType (tree, midiLearnType);
-    removeChildrenOfType (tree, uiStateType);
+    LoadedIdentity identity { ui.getProperty ("presetName").toString(), ui.getProperty ("presetSource").toString() };
+
+    // When the reader could count the document as the writer writes it,
+    // most states fit with room to spare and nothing more is counted.
+    // Otherwise what it counted of the root's own tag, the PARAMs (which a
+    // load completes), the learn maps and UISTATEs (which a save writes
+    // anew) is taken off, to leave what a save keeps as it is; the values
+    // sanitiseStateTree replaced count as long as they may be written.
+    const bool counted = parsed.found.plainValues;
+    identity.fits = counted && fitsWithRoomToSpare (parsed.found.written, rewritten, identity.name, identity.source);
+    identity.mostOnOneElement = parsed.found.written.mostOnOneElement;
+    const bool counting = counted && ! identity.fits;
+    SaveCounter replaced { true, {} };
+
+    if (counting)
+        replaced.tag (tree, false);
+
+    // One pass over the root's children: the learn maps and UISTATEs go.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+        const bool dropped = child.hasType (midiLearnType) || child.hasType (uiStateType);
+
+        if (counting && (dropped || child.hasType (paramType)))
+            replaced.element (child, false);
+
+        if (dropped)
+            tree.removeChild (i, nullptr);
+    }
+
+    auto others = parsed.found.written;
+    others -= replaced.size;
+
+    if (counting)
+    {
+        others.tagBytes += maxValueBytes * (std::size_t) rewritten;
+        identity.others = &others;
+    }
 
     // A save on another thread sees the whole restore or none of it.
     const juce::ScopedLock lock (stateLock);
-    replaceParameterTree (tree);
+
+    if (! replaceParameterTree (tree, identity))
+        return;
 
     for (auto& c : ccToParameter)
         c.store (-1, std::memory_order_relaxed);
@@ -242,19 +435,32 @@ std::unique_ptr<juce::XmlElement> VorlapsAudioProcessor::captureStateXml()
     return currentTreeCopy().createXml();
 }
 
-void VorlapsAudioProcessor::applyStateXml (const juce::XmlElement& xml)
+bool VorlapsAudioProcessor::applyStateXml (const juce::XmlElement& xml)
 {
     auto tree = juce::ValueTree::fromXml (xml);
     if (! tree.isValid())
-        return;
+        return false;
 
     removeChildrenOfType (tree, midiLearnType);
     removeChildrenOfType (tree, uiStateType);
     sanitiseStateTree (tree);
 
+    // The preset's name, as the editor takes it from the file, goes into
+    // the next save's UISTATE.
+    auto name = tree.getProperty ("displayName").toString();
+    {
+        const juce::ScopedLock nameLock (presetLock);
+        if (name.getNumBytesAsUTF8() < presetName.getNumBytesAsUTF8())
+            name = presetName;
+    }
+
     const juce::ScopedLock lock (stateLock);
-    replaceParameterTree (tree);
+
+    if (! replaceParameterTree (tree, { name, getPresetSource() }))
+        return false;
+
     presetDirty.store (false);
+    return true;
 }
 
 void VorlapsAudioProcessor::setPresetInfo (const juce::String& name, const juce::String& source)

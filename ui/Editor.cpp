@@ -1,12 +1,11 @@
 #include "ui/Editor.h"
 
+#include "presets/PresetFile.h"
 #include "processor/SafeXml.h"
 #include "ui/DisplayScale.h"
 #include "ui/TimerStep.h"
 #include "ui/UserPresetFolder.h"
 #include "ui/look/Palette.h"
-
-#include <BinaryData.h>
 
 namespace vorlaps::ui
 {
@@ -386,21 +385,6 @@ const presets::Catalogue::Entry* Editor::entryAt (int position) const
     return nullptr;
 }
 
-namespace
-{
-    // Whether an element read from a file holds a preset: at least one PARAM
-    // that names a parameter of the tree. Anything else would change no
-    // sound, yet would be taken for a loaded preset.
-    bool holdsPreset (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& tree)
-    {
-        for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
-            if (tree.getParameter (param->getStringAttribute ("id")) != nullptr)
-                return true;
-
-        return false;
-    }
-} // namespace
-
 void Editor::selectPresetByIndex (int index)
 {
     const auto n = catalogue.totalEntries();
@@ -417,19 +401,11 @@ void Editor::selectPresetByIndex (int index)
     if (! entry->available)
         return;   // a factory entry that does not load changes nothing
 
-    int size = 0;
-    const auto resource = presets::Catalogue::resourceNameFor (entry->xml);
-    const char* data = BinaryData::getNamedResource (resource.toRawUTF8(), size);
+    const auto xml = presets::readFactoryPreset (entry->xml, processor.apvts);
 
-    if (data == nullptr || size <= 0)
+    if (xml == nullptr || ! processor.applyStateXml (*xml))
         return;
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
-
-    if (xml == nullptr || ! holdsPreset (*xml, processor.apvts))
-        return;
-
-    processor.applyStateXml (*xml);
     currentPresetIndex = i;
     processor.setPresetInfo (entry->displayName, "factory:" + entry->xml);
     refreshPresetStrip();
@@ -708,8 +684,11 @@ void Editor::loadPresetFile (const juce::File& file)
     const auto read = safexml::readFile (file);
     juce::String reason = safexml::describe (read.problem);
 
-    if (read.xml != nullptr && ! holdsPreset (*read.xml, processor.apvts))
+    if (read.xml != nullptr && ! presets::holdsPreset (*read.xml, processor.apvts))
         reason = "It holds no Vorlaps parameters.";
+
+    if (reason.isEmpty() && ! processor.applyStateXml (*read.xml))
+        reason = safexml::describe (safexml::Problem::tooMany);
 
     if (reason.isNotEmpty())
     {
@@ -720,7 +699,6 @@ void Editor::loadPresetFile (const juce::File& file)
     }
 
     const auto& xml = *read.xml;
-    processor.applyStateXml (xml);
 
     const auto name = xml.hasAttribute ("displayName") ? xml.getStringAttribute ("displayName")
                                                         : file.getFileNameWithoutExtension();

@@ -662,6 +662,30 @@ TEST_F (HostTest, DeeplyNestedChunkIsRefused)
     fresh->setStateInformation (after.getData(), (int) after.getSize());
     EXPECT_EQ (fresh->getParameters()[octave->getParameterIndex()]->getCurrentValueAsText(), "+1");
 }
+
+// An element of the plug-in's chunk names its value twice. Were it taken, the
+// parameter would follow the first and the project's next save would hold
+// the second: the sound would change when the project is reopened. It is
+// refused like any broken chunk, and the plug-in saves its own sound after.
+TEST_F (HostTest, AChunkThatRepeatsAnAttributeIsRefused)
+{
+    bool heard = false;
+    auto* octave = preparedWithOctaveRaised();
+    ASSERT_NE (octave, nullptr);
+
+    const auto hostile = hostChunkAround (ownChunkOf ("<PARAMS><PARAM id=\"octave\" value=\"2\" value=\"4\"/></PARAMS>"));
+    plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
+    EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
+    EXPECT_TRUE (render (2, {}, heard));
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    auto fresh = load();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (after.getData(), (int) after.getSize());
+    EXPECT_EQ (fresh->getParameters()[octave->getParameterIndex()]->getCurrentValueAsText(), "+1");
+}
+
 // The wrapper ends its part of the host's chunk with a trailer: a zero word, its private data (the
 // bypass), that data's size as 64 bits and "JUCEPrivateData". A damaged or forged size must not
 // make the wrapper read outside the chunk: a size that does not fit counts as no trailer, and the

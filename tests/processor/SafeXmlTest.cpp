@@ -119,6 +119,44 @@ TEST (SafeXml, ElementsAndAttributesAreBounded)
         EXPECT_EQ (check (c.text), c.expected) << c.name;
 }
 
+// An element that names an attribute twice is no XML: JUCE keeps both, and
+// what it reads is not what it writes. Names that differ in any byte are
+// distinct; "base64:" names are binary data to JUCE's value trees.
+TEST (SafeXml, AttributeNamesAreOnePerElementAndNoneIsBinary)
+{
+    juce::String many;
+    for (int i = 0; i < safexml::maxAttributesPerElement - 1; ++i)
+        many << " a" << i << "=\"1\"";
+
+    const struct { const char* name; juce::String text; Problem expected; } cases[] {
+        { "a repeated value", "<PARAMS><PARAM id=\"filterAttack\" value=\"0.5\" value=\"0\"/></PARAMS>", Problem::notXml },
+        { "repeated on the root", "<r a=\"1\" b=\"2\" a=\"1\"><e/></r>", Problem::notXml },
+        { "repeated on an open element", "<r><e x='1' x=\"1\"></e></r>", Problem::notXml },
+        { "repeated deep inside", nested (10, "<e v=\"1\" w=\"2\" v=\"3\"/>"), Problem::notXml },
+        { "repeated around a comment", "<r><e a=\"1\" <!-- c --> a = \"2\"/></r>", Problem::notXml },
+        { "repeated as the last of the most", "<r" + many + " a0=\"2\"/>", Problem::notXml },
+        { "the most, all distinct", "<r" + many + " b=\"2\"/>", Problem::none },
+        { "the same names on different elements", "<r a=\"1\"><e a=\"1\"/><e a=\"2\"><e a=\"3\"/></e></r>", Problem::none },
+        { "names that differ in case or length", "<r a=\"1\" A=\"2\" aa=\"3\" a.=\"4\" b:a=\"5\"/>", Problem::none },
+        { "repeated in a comment", "<r><!--<e a=\"1\" a=\"2\"/>--></r>", Problem::none },
+        { "repeated after the document element", "<r/><e a=\"1\" a=\"2\"/>", Problem::none },
+        { "a binary attribute", "<PARAMS base64:a=\"2000000000.\"/>", Problem::notXml },
+        { "a binary value", "<PARAMS><PARAM id=\"drive\" base64:value=\"4.AAAA\"/></PARAMS>", Problem::notXml },
+        { "a name that only starts alike", "<PARAMS base64=\"1\" base6:a=\"2\" xbase64:a=\"3\"/>", Problem::none },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (check (c.text), c.expected) << c.name;
+
+    // A preset file from disk, the same.
+    TempFolder temp;
+    const auto file = temp.file ("repeated.xml");
+    ASSERT_TRUE (file.replaceWithText ("<PARAMS><PARAM id=\"drive\" value=\"2.0\" value=\"20.0\"/></PARAMS>"));
+    const auto read = safexml::readFile (file);
+    EXPECT_EQ (read.problem, Problem::notXml);
+    EXPECT_EQ (read.xml, nullptr);
+}
+
 TEST (SafeXml, TextEndsAtItsFirstZeroByte)
 {
     const char text[] = "<r/>\0<a><a>";

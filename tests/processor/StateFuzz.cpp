@@ -214,3 +214,88 @@ TEST (StateFuzz, EverythingJuceWritesPassesTheDepthCheck)
         ASSERT_EQ (vorlaps::safexml::check (text.toRawUTF8(), text.getNumBytesAsUTF8()), vorlaps::safexml::Problem::none) << text;
     }
 }
+
+// Mutated chunks with repeated, escaped, missing and out-of-range attributes,
+// foreign elements and long text: whatever the plug-in takes comes back from
+// its save with the same parameters, and saves the same again.
+TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
+{
+    VorlapsAudioProcessor first, second;
+    first.ccToParameter[7] = 3;
+    first.setPresetInfo ("seed", "factory:init_saw.xml");
+
+    juce::MemoryBlock valid;
+    first.getStateInformation (valid);
+    const auto base = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize())
+                          ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    const char* ids[] { "drive", "octave", "filterAttack", "lfo1Depth", "mod1Dest", "legato", "x", "" };
+    const char* values[] { "0", "0.5", "-1", "12.0", "1e39", "nan", "", "abc", "&#48;.25", "3.000000000000000000001" };
+    const juce::String awkward[] { "\"", "'", "&amp;", "&lt;", ">", "&#9;", "&#10;", "\\", "^",
+                                   juce::String::fromUTF8 ("\xc3\xa9\xe2\x80\x94\xf0\x9f\x8e\xb9"), "x" };
+    std::mt19937 rng (31);
+    const auto pick = [&] (auto& array) -> const auto& { return array[rng() % std::size (array)]; };
+    const auto awkwardText = [&] (int n)
+    {
+        juce::String text;
+        for (int i = 0; i < n; ++i)
+            text << pick (awkward);
+        return text.replace ("'", "&apos;");
+    };
+
+    int taken = 0;
+
+    for (int round = 0; round < 600; ++round)
+    {
+        auto text = base;
+        const int edits = 1 + (int) (rng() % 6);
+
+        for (int e = 0; e < edits; ++e)
+        {
+            juce::String piece;
+            switch (rng() % 6)
+            {
+                case 0: piece << "<PARAM id=\"" << pick (ids) << "\" value=\"" << pick (values) << "\"/>"; break;
+                case 1: piece << "<PARAM id=\"" << pick (ids) << "\" v" << (int) (rng() % 3) << "='" << awkwardText (5) << "'/>"; break;
+                case 2: piece << "<PARAM id=\"" << pick (ids) << "\" value=\"0.5\" value=\"" << pick (values) << "\"/>"; break;
+                case 3: piece << "<E a='" << awkwardText ((int) (rng() % 2000)) << "'><F/>text &amp; more</E>"; break;
+                case 4: piece << "<UISTATE presetName='" << awkwardText ((int) (rng() % 50)) << "' activeView=\"2\"/>"; break;
+                default: piece << "<E" << (int) (rng() % 70) << " " << awkwardText (1) << "=\"1\"/>"; break;
+            }
+
+            // Among the root's children, after its start tag.
+            const int at = text.indexOf (">") + 1;
+            text = text.substring (0, at) + piece + text.substring (at);
+        }
+
+        juce::MemoryBlock chunk;
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+        chunk.append ("VC2!", 4);
+        chunk.append (&length, 4);
+        chunk.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        chunk.append ("", 1);
+
+        first.stateJustRestored = false;
+        first.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        if (! first.stateJustRestored.load())
+            continue;
+
+        ++taken;
+        juce::MemoryBlock saved, again;
+        first.getStateInformation (saved);
+        second.stateJustRestored = false;
+        second.setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_TRUE (second.stateJustRestored.load()) << text;
+
+        // Within a rounding: JUCE does not apply a value that lies that
+        // close to the parameter's current one.
+        for (size_t i = 0; i < first.parameterList.size(); ++i)
+            ASSERT_NEAR (second.parameterList[i]->getValue(), first.parameterList[i]->getValue(), 1.0e-6f)
+                << first.parameterList[i]->getParameterID() << " in " << text;
+
+        second.getStateInformation (again);
+        ASSERT_TRUE (again == saved) << text;
+    }
+
+    EXPECT_GT (taken, 100);
+}

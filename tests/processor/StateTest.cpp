@@ -2,7 +2,11 @@
 
 #include "processor/SafeXml.h"
 
+#include <BinaryData.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/mman.h>
 
@@ -524,5 +528,180 @@ TEST_F (State, AttributeFloodsChangeNothing)
         restore (processor, chunkOf (text));
         EXPECT_TRUE (untouched.check());
         EXPECT_EQ (save (processor).getSize(), sizeBefore);
+    }
+}
+
+// The smallest case of a repeated attribute: init_saw with a second value for
+// filterAttack. JUCE would keep both, set the parameter from the first and
+// write the second, out of range, into the next save. Refused whole.
+TEST_F (State, AnElementThatRepeatsAnAttributeIsRefused)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("init_saw_xml", size);
+    ASSERT_NE (data, nullptr);
+    const auto initSaw = juce::String::fromUTF8 (data, size);
+    const juce::String attack ("<PARAM id=\"filterAttack\" value=\"0.005\"/>");
+    ASSERT_TRUE (initSaw.contains (attack));
+
+    const Untouched untouched (processor);
+    const auto before = save (processor);
+
+    for (const auto* repeated : { "<PARAM id=\"filterAttack\" value=\"0.5\" value=\"0\"/>",
+                                  "<PARAM id=\"filterAttack\" id=\"lfo1Depth\" value=\"0.5\"/>",
+                                  "<PARAM id=\"filterAttack\" value=\"0.5\"/><OTHER a=\"1\" a=\"2\"/>" })
+    {
+        SCOPED_TRACE (repeated);
+        restore (processor, chunkOf (initSaw.replace (attack, repeated)));
+        EXPECT_TRUE (untouched.check());
+        EXPECT_EQ (save (processor), before);
+    }
+
+    // The same chunk with the attribute once is taken.
+    restore (processor, chunkOf (initSaw.replace (attack, "<PARAM id=\"filterAttack\" value=\"0.5\"/>")));
+    EXPECT_FLOAT_EQ (raw ("filterAttack"), 0.5f);
+}
+
+namespace
+{
+// Distinct attribute names, count of them, on elements of perElement each.
+juce::String attributeElements (int count, int perElement)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % perElement == 0)
+            out << (i > 0 ? "/>" : "") << "<E";
+
+        out << " n" << i << "=\"1\"";
+    }
+
+    if (count > 0)
+        out << "/>";
+
+    return out.toString();
+}
+} // namespace
+
+// A state the plug-in takes comes back from its own save, whatever bound it
+// reaches. For each bound, a chunk grows by one unit at a time (found by
+// halving) until it is refused: the largest taken is at the limit. It and
+// the one below load, save and load again into another processor with the
+// same parameters and the same save; one more is refused and changes
+// nothing. Each chunk also learns every controller and names its preset, so
+// that its save carries all a save adds.
+TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
+{
+    using namespace vorlaps::safexml;
+
+    juce::String learnt ("<MIDILEARN>");
+    for (int c = 0; c < 128; ++c)
+        learnt << "<MAP cc=\"" << c << "\" param=\"" << processor.parameterList[(size_t) c % processor.parameterList.size()]->getParameterID() << "\"/>";
+    learnt << "</MIDILEARN><UISTATE presetName=\"at the limit\" presetSource=\"user:/tmp/limit.xml\" presetDirty=\"1\""
+              " activeView=\"2\"/>";
+
+    const auto chunk = [&] (const juce::String& inside)
+    {
+        return chunkOf ("<PARAMS><PARAM id=\"drive\" value=\"20.0\"/><PARAM id=\"filterAttack\" value=\"0\"/>"
+                        "<PARAM id=\"octave\" value=\"-1\"/>" + inside + learnt + "</PARAMS>");
+    };
+
+    // Each set of parameters, PARAMs that name them, foreign elements and the
+    // map: 1 + 82 + 130 elements and 2 * 82 + 2 * 128 + 4 attributes.
+    const int savedElements = 1 + 82 + 130;
+    const int savedAttributes = 2 * 82 + 2 * 128 + 4;
+    // What else a save takes of the start tags' bytes: these, and room for
+    // a preset name and source, far less than this.
+    const std::size_t room = 64 << 10;
+
+    const struct Case
+    {
+        const char* bound;
+        std::function<juce::String (int)> inside;
+        int lowest, highest;
+        int expected;   // the largest taken, when the bound fixes it; else at least -expected
+    } cases[] {
+        { "elements", [] (int n) { return juce::String::repeatedString ("<E/>", n); },
+          0, maxElements, maxElements - savedElements },
+        { "attributes in all", [] (int n) { return attributeElements (n, 32); },
+          0, maxAttributes, maxAttributes - savedAttributes },
+        { "attributes on a foreign element", [] (int n) { return attributeElements (n, 1000); },
+          1, 1000, maxAttributesPerElement },
+        { "attributes on a PARAM without a value, which a save fills in",
+          [] (int n) { return "<PARAM id=\"lfo1Depth\"" + attributeElements (n, 1000).substring (2); },
+          1, 1000, maxAttributesPerElement - 2 },
+        { "tag text", [] (int n) { return "<E a=\"" + juce::String::repeatedString ("x", n) + "\"/>"; },
+          0, (int) maxTagBytes, -(int) (maxTagBytes - room) },
+        { "tag text the writer escapes", [] (int n) { return "<E a='" + juce::String::repeatedString ("\"", n) + "'/>"; },
+          0, (int) maxTagBytes, -(int) (maxTagBytes - room) / 6 },   // &quot;
+        { "text between tags", [] (int n) { return "<E>" + juce::String::repeatedString ("t", n) + "</E>"; },
+          0, (int) maxTextBytes, -(int) (maxTextBytes - 64) },
+    };
+
+    VorlapsAudioProcessor probe;
+    const auto taken = [&] (const juce::MemoryBlock& block)
+    {
+        probe.stateJustRestored = false;
+        restore (probe, block);
+        return probe.stateJustRestored.load();
+    };
+
+    const auto values = [] (VorlapsAudioProcessor& p)
+    {
+        std::vector<float> v;
+        for (auto* param : p.parameterList)
+            v.push_back (param->getValue());
+        return v;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bound);
+        ASSERT_TRUE (taken (chunk (c.inside (c.lowest))));
+        ASSERT_FALSE (taken (chunk (c.inside (c.highest + 1))));
+
+        int low = c.lowest, high = c.highest + 1;   // taken, refused
+        while (high - low > 1)
+        {
+            const int mid = low + (high - low) / 2;
+
+            if (taken (chunk (c.inside (mid))))
+                low = mid;
+            else
+                high = mid;
+        }
+
+        if (c.expected >= 0)
+        {
+            EXPECT_EQ (low, c.expected);
+        }
+        else
+        {
+            EXPECT_GE (low, -c.expected);
+        }
+
+        for (const int n : { low, low - 1 })
+        {
+            SCOPED_TRACE (n);
+            VorlapsAudioProcessor first, second;
+            restore (first, chunk (c.inside (n)));
+            ASSERT_TRUE (first.stateJustRestored.load());
+            EXPECT_FLOAT_EQ (raw (first, "drive"), 20.0f);
+
+            const auto saved = save (first);
+            restore (second, saved);
+            ASSERT_TRUE (second.stateJustRestored.load());
+            EXPECT_EQ (values (second), values (first));
+            EXPECT_EQ (second.getPresetName(), "at the limit");
+            EXPECT_EQ (second.ccToParameter[127].load(), (int) (127 % first.parameterList.size()));
+            EXPECT_EQ (save (second), saved);
+        }
+
+        VorlapsAudioProcessor target;
+        const Untouched untouched (target);
+        const auto before = save (target);
+        restore (target, chunk (c.inside (low + 1)));
+        EXPECT_TRUE (untouched.check());
+        EXPECT_EQ (save (target), before);
     }
 }

@@ -740,6 +740,9 @@ TEST_F (PresetActionsTest, RefusedFilesChangeNothingAndAreReportedWithTheReason)
         { "unknown ids.xml", "<PARAMS displayName=\"x\"><PARAM id=\"noSuchThing\" value=\"1\"/></PARAMS>", "It holds no Vorlaps parameters." },
         { "deep.xml", deep, "Its elements nest deeper than 64 levels." },
         { "large.xml", large, "The file is larger than 1 MB; a preset is a few KB." },
+        { "repeated.xml", "<PARAMS><PARAM id=\"drive\" value=\"2.0\" value=\"20.0\"/></PARAMS>", "It is not an XML document." },
+        { "unsaveable.xml", "<PARAMS><PARAM id=\"drive\" value=\"20.0\"/><x a='" + juce::String::repeatedString ("\"", 200000) + "'/></PARAMS>",
+          "It holds far more elements, attributes or text than a preset." },
     };
 
     const auto before = snapshot();

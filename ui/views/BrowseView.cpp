@@ -1,8 +1,7 @@
 #include "ui/views/BrowseView.h"
 
+#include "presets/PresetFile.h"
 #include "ui/look/Palette.h"
-
-#include <BinaryData.h>
 
 #include <algorithm>
 
@@ -23,17 +22,6 @@ namespace
     juce::String favouriteKey (const CatalogueEntry& entry)
     {
         return "fav_" + entry.xml;
-    }
-
-    // Whether a parsed file holds a preset: at least one PARAM that names a
-    // parameter of the tree. Anything else would change no sound.
-    bool holdsPreset (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& tree)
-    {
-        for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
-            if (tree.getParameter (param->getStringAttribute ("id")) != nullptr)
-                return true;
-
-        return false;
     }
 
     // Hands Escape to the browser before the focused box would swallow it.
@@ -337,20 +325,8 @@ void BrowseView::Impl::scrollIntoView (int row)
 
 bool BrowseView::Impl::loadFactoryPreset (const CatalogueEntry& entry)
 {
-    const auto resource = entry.xml.replaceCharacter ('.', '_');
-    int size = 0;
-    const char* data = BinaryData::getNamedResource (resource.toRawUTF8(), size);
-
-    if (data == nullptr || size <= 0)
-        return false;
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
-
-    if (xml == nullptr || ! holdsPreset (*xml, processor.apvts))
-        return false;
-
-    processor.applyStateXml (*xml);
-    return true;
+    const auto xml = presets::readFactoryPreset (entry.xml, processor.apvts);
+    return xml != nullptr && processor.applyStateXml (*xml);
 }
 
 void BrowseView::Impl::activateRow (int row)

@@ -1,0 +1,34 @@
+#include "presets/PresetFile.h"
+
+#include "presets/Catalogue.h"
+
+#include <BinaryData.h>
+
+namespace vorlaps::presets
+{
+bool holdsPreset (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& tree)
+{
+    for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
+        if (tree.getParameter (param->getStringAttribute ("id")) != nullptr)
+            return true;
+
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> readFactoryPreset (const juce::String& xmlFileName,
+                                                     const juce::AudioProcessorValueTreeState& tree)
+{
+    int size = 0;
+    const char* data = BinaryData::getNamedResource (Catalogue::resourceNameFor (xmlFileName).toRawUTF8(), size);
+
+    if (data == nullptr || size <= 0)
+        return {};
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+
+    if (xml == nullptr || ! holdsPreset (*xml, tree))
+        return {};
+
+    return xml;
+}
+} // namespace vorlaps::presets
