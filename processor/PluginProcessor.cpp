@@ -83,7 +83,8 @@ float VorlapsAudioProcessor::currentTempo()
 }
 
 // A buffer is its own length. (A VST3 host's block longer than it prepared for reaches the
-// processor cut to the prepared length; its events all apply, those past the cut at its end.)
+// processor cut to the prepared length; its events all apply, the wrapper having moved those past
+// the cut to its last sample. Positions are clamped all the same, whatever the wrapper.)
 void VorlapsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;

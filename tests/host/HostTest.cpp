@@ -415,8 +415,9 @@ TEST_F (HostTest, RendersFiniteAudioAroundANote)
 
 // A host that prepares for one block size and then sends a much longer block (some do after a
 // change of buffer size) gets the prepared length rendered and silence after it, and the plug-in
-// plays on with every event of the long block applied. Nothing reads or writes past a buffer: the
-// host test also runs under AddressSanitizer.
+// plays on with every event of the long block applied: those past the prepared length at its last
+// sample (the wrapper moves them there, so that no processor sees a position outside its buffer).
+// Nothing reads or writes past a buffer: the host test also runs under AddressSanitizer.
 TEST_F (HostTest, ABlockLongerThanPreparedIsRenderedToItsPreparedLengthThenSilence)
 {
     constexpr int prepared = 512;
@@ -425,7 +426,7 @@ TEST_F (HostTest, ABlockLongerThanPreparedIsRenderedToItsPreparedLengthThenSilen
     plugin->prepareToPlay (sampleRate, prepared);
 
     juce::AudioBuffer<float> buffer (2, longBlock);
-    // Whether the first `prepared` samples of the block sounded; everything after them must be 0.
+    // The peak of the first `prepared` samples of the block; everything after them must be 0.
     auto play = [&] (int numSamples, const juce::MidiBuffer& midi)
     {
         buffer.setSize (2, numSamples, false, false, true);
@@ -433,7 +434,7 @@ TEST_F (HostTest, ABlockLongerThanPreparedIsRenderedToItsPreparedLengthThenSilen
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, numSamples);
         juce::MidiBuffer events (midi);
         plugin->processBlock (buffer, events);
-        bool heard = false;
+        float peak = 0.0f;
         int lastSound = -1;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < numSamples; ++i)
@@ -442,26 +443,40 @@ TEST_F (HostTest, ABlockLongerThanPreparedIsRenderedToItsPreparedLengthThenSilen
                 EXPECT_TRUE (std::isfinite (s)) << "sample " << i << " of channel " << ch;
                 if (s != 0.0f)
                     lastSound = std::max (lastSound, i);
-                heard = heard || (s != 0.0f && i < prepared);
+                if (i < prepared)
+                    peak = std::max (peak, std::abs (s));
             }
         EXPECT_LT (lastSound, prepared) << "a block of " << numSamples;
-        return heard;
+        return peak;
+    };
+    // Plays on for `seconds` in prepared blocks without events; the peak of the last block.
+    auto playOn = [&] (double seconds)
+    {
+        float peak = 0.0f;
+        for (int block = 0; block < (int) (seconds * sampleRate / prepared); ++block)
+            peak = play (prepared, {});
+        return peak;
     };
 
     juce::MidiBuffer noteOn;
     noteOn.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-    EXPECT_TRUE (play (prepared, noteOn));
+    EXPECT_GT (play (prepared, noteOn), 0.0f);
 
     juce::MidiBuffer longMidi;
     longMidi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 100);
     longMidi.addEvent (juce::MidiMessage::noteOff (1, 48), 4000);
-    EXPECT_TRUE (play (longBlock, longMidi));
+    EXPECT_GT (play (longBlock, longMidi), 0.0f);
 
-    // Note 55 is still held: the plug-in plays on.
-    bool heard = false;
-    for (int block = 0; block < 8; ++block)
-        heard = play (prepared, {}) || heard;
-    EXPECT_TRUE (heard);
+    // Note 55 is still held (the amp envelope sustains at full level): the plug-in plays on.
+    const auto held = playOn (0.5);
+    EXPECT_GT (held, 0.0f);
+
+    // Its note-off at sample 4000 of a long block is applied: within the release (0.2 s by
+    // default) the note falls far below its held level. Were it lost, the note would sound on.
+    juce::MidiBuffer noteOff;
+    noteOff.addEvent (juce::MidiMessage::noteOff (1, 55), 4000);
+    play (longBlock, noteOff);
+    EXPECT_LT (playOn (2.0), held * 0.01f) << "the note-off at sample 4000 was not applied";
 }
 
 // A host saves the chunk with the project and gives it back on load, to the

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 // How a window of the shipped toolkit paints: a window whose contents stopped
 // changing lets its frame clock rest, so what follows checks that nothing that
@@ -155,4 +161,143 @@ TEST_F (WindowFrames, AVBlankListenerOnAStillWindowIsCalledUntilItGoes)
     }
     EXPECT_TRUE (pumpUntil ([&] { return calls >= afterRemoval + 10; }));
     attachment.reset();
+}
+
+namespace
+{
+    // The window a host gives a plug-in's editor: a top-level window of the
+    // host's own, on a connection of its own (the host's toolkit), mapped on a
+    // display with no window manager, so that nothing but the display itself
+    // sends the editor's window its first events.
+    class HostWindow
+    {
+    public:
+        HostWindow (int width, int height)
+        {
+            if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY))
+            {
+                openDisplay = reinterpret_cast<decltype (openDisplay)> (dlsym (library, "XOpenDisplay"));
+                closeDisplay = reinterpret_cast<decltype (closeDisplay)> (dlsym (library, "XCloseDisplay"));
+                defaultRootWindow = reinterpret_cast<decltype (defaultRootWindow)> (dlsym (library, "XDefaultRootWindow"));
+                createSimpleWindow = reinterpret_cast<decltype (createSimpleWindow)> (dlsym (library, "XCreateSimpleWindow"));
+                mapWindow = reinterpret_cast<decltype (mapWindow)> (dlsym (library, "XMapWindow"));
+                destroyWindow = reinterpret_cast<decltype (destroyWindow)> (dlsym (library, "XDestroyWindow"));
+                sync = reinterpret_cast<decltype (sync)> (dlsym (library, "XSync"));
+            }
+
+            if (openDisplay == nullptr || closeDisplay == nullptr || defaultRootWindow == nullptr
+                || createSimpleWindow == nullptr || mapWindow == nullptr || destroyWindow == nullptr || sync == nullptr)
+                return;
+
+            display = openDisplay (nullptr);
+
+            if (display == nullptr)
+                return;
+
+            window = createSimpleWindow (display, defaultRootWindow (display), 0, 0,
+                                         (unsigned int) width, (unsigned int) height, 0, 0, 0);
+            mapWindow (display, window);
+            sync (display, 0);
+        }
+
+        ~HostWindow()
+        {
+            if (display == nullptr)
+                return;
+
+            destroyWindow (display, window);
+            sync (display, 0);
+            closeDisplay (display);
+        }
+
+        void* handle() const { return (void*) (juce::pointer_sized_uint) window; }
+
+    private:
+        void* (*openDisplay) (const char*) = nullptr;
+        int (*closeDisplay) (void*) = nullptr;
+        unsigned long (*defaultRootWindow) (void*) = nullptr;
+        unsigned long (*createSimpleWindow) (void*, unsigned long, int, int, unsigned int, unsigned int,
+                                             unsigned int, unsigned long, unsigned long) = nullptr;
+        int (*mapWindow) (void*, unsigned long) = nullptr;
+        int (*destroyWindow) (void*, unsigned long) = nullptr;
+        int (*sync) (void*, int) = nullptr;
+        void* display = nullptr;
+        unsigned long window = 0;
+    };
+
+    using Clock = std::chrono::steady_clock;
+
+    // Notes when it is first painted, and when the display's first news of its
+    // window (the MapNotify that comes with the first Expose, which JUCE hands
+    // on as broughtToFront()) has been handled and painted after.
+    struct EditorView final : juce::Component
+    {
+        EditorView() { setSize (1100, 680); }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::darkslategrey);
+            const auto now = Clock::now();
+
+            if (! firstPaint)
+                firstPaint = now;
+
+            if (mapped && ! paintAfterMap)
+                paintAfterMap = now;
+        }
+
+        void broughtToFront() override { mapped = true; }
+
+        bool mapped = false;
+        std::optional<Clock::time_point> firstPaint, paintAfterMap;
+    };
+} // namespace
+
+// A host with no window manager opens the editor in a window of its own, as
+// the VST3 wrapper attaches it. The first paint comes at once, and so must the
+// display's first events for the window (its Expose): painting reads them from
+// the connection into Xlib's queue, where the message loop, which waits for
+// data on the connection, does not see them, and they waited there for
+// whatever came next from the display: a second at best (the paint image's
+// once-a-second check), often more than ten. An Expose handled that late
+// repaints the whole window long after it opened and keeps its paint image
+// that much longer.
+// The bound: done at once, both take two frames and a few round trips to the
+// display, 25 to 50 ms here. With the eight cores loaded four times over, the
+// first window a process opens (which pays JUCE's one-off set-up) took up to
+// 135 ms, the next ones 10 to 30 ms; the fault makes it a second or more (the
+// events wait for the paint image's once-a-second check, or for far longer),
+// every time. So the window is opened up to three times, and the quickest
+// must be within 100 ms: a busy moment cannot fail the test, the fault does.
+TEST (ChildWindowFrames, AnEditorInAHostWindowWithoutAWindowManagerPaintsAndHandlesItsExposeAtOnce)
+{
+    tolerateX11Errors();
+    using std::chrono::milliseconds;
+    std::string attempts;
+    auto quickest = milliseconds::max();
+
+    for (int attempt = 0; attempt < 3 && quickest >= milliseconds (100); ++attempt)
+    {
+        const HostWindow host (1100, 680);
+        ASSERT_NE (host.handle(), nullptr) << "no X display";
+
+        EditorView editor;
+        editor.setOpaque (true);
+        const auto shown = Clock::now();
+        editor.addToDesktop (0, host.handle());
+        editor.setVisible (true);
+
+        const auto handled = pumpUntil ([&] { return editor.paintAfterMap.has_value(); });
+        editor.removeFromDesktop();
+        ASSERT_TRUE (handled) << "the window's first events were not handled within ten seconds";
+
+        const auto firstPaint = std::chrono::duration_cast<milliseconds> (*editor.firstPaint - shown);
+        const auto afterEvents = std::chrono::duration_cast<milliseconds> (*editor.paintAfterMap - shown);
+        quickest = std::min (quickest, afterEvents);
+        attempts += " first paint after " + std::to_string (firstPaint.count()) + " ms, first paint after the window's first events after "
+                  + std::to_string (afterEvents.count()) + " ms;";
+    }
+
+    ::testing::Test::RecordProperty ("attempts", attempts);
+    EXPECT_LT (quickest.count(), 100) << attempts;
 }
