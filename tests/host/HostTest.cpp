@@ -191,6 +191,20 @@ protected:
         return octave;
     }
 
+    // The text of `parameter` in a fresh instance that loaded this one's save.
+    juce::String reloadedFromItsSave (const juce::AudioProcessorParameter& parameter)
+    {
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        auto fresh = load();
+
+        if (fresh == nullptr)
+            return "(no instance)";
+
+        fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+        return fresh->getParameters()[parameter.getParameterIndex()]->getCurrentValueAsText();
+    }
+
     // The host's chunk is JUCE's XML around the plug-in's own chunk: the
     // current one, with the plug-in's part replaced by `own`.
     juce::MemoryBlock hostChunkAround (const juce::MemoryBlock& own)
@@ -669,13 +683,7 @@ TEST_F (HostTest, DeeplyNestedChunkIsRefused)
     plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
     EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
     EXPECT_TRUE (render (2, {}, heard));
-
-    juce::MemoryBlock after;
-    plugin->getStateInformation (after);
-    auto fresh = load();
-    ASSERT_NE (fresh, nullptr);
-    fresh->setStateInformation (after.getData(), (int) after.getSize());
-    EXPECT_EQ (fresh->getParameters()[octave->getParameterIndex()]->getCurrentValueAsText(), "+1");
+    EXPECT_EQ (reloadedFromItsSave (*octave), "+1");
 }
 
 // An element of the plug-in's chunk names its value twice. Were it taken, the
@@ -692,13 +700,7 @@ TEST_F (HostTest, AChunkThatRepeatsAnAttributeIsRefused)
     plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
     EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
     EXPECT_TRUE (render (2, {}, heard));
-
-    juce::MemoryBlock after;
-    plugin->getStateInformation (after);
-    auto fresh = load();
-    ASSERT_NE (fresh, nullptr);
-    fresh->setStateInformation (after.getData(), (int) after.getSize());
-    EXPECT_EQ (fresh->getParameters()[octave->getParameterIndex()]->getCurrentValueAsText(), "+1");
+    EXPECT_EQ (reloadedFromItsSave (*octave), "+1");
 }
 
 // The wrapper ends its part of the host's chunk with a trailer: a zero word, its private data (the

@@ -77,15 +77,7 @@ TEST (SynthPageScreenshot, WholePageWithItsCards)
     const auto folder = screenshotFolder();
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("synth-page.png");
-    file.deleteFile();
-
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat png;
-        ASSERT_TRUE (png.writeImageToStream (image, out));
-    }
-
+    writePng (image, file);
     EXPECT_GT (file.getSize(), 0);
 
     // Page background in the margins and gaps, panels where the cards are.
