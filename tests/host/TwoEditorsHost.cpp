@@ -1,0 +1,174 @@
+// A host with two instances of the plug-in in one process, as a host with two
+// tracks has them: loads the VST3 bundle twice through JUCE's VST3 hosting,
+// prepares both, and shows each instance's editor in a top-level window of its
+// own, "Vorlaps A" at (0, 0) and "Vorlaps B" beside it at (1200, 0), which do
+// not overlap on a display 2400 wide. Then runs the message loop, until the
+// process gets SIGTERM or SIGINT (it closes the editors and ends cleanly) or
+// the timeout has passed (it ends with status 3). Meant to be driven by X
+// input: see two-editors-driven-by-x-input.sh.
+//
+// Usage: VorlapsTwoEditorsHost path/to/Vorlaps.vst3 [timeout in seconds, default 120]
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "X11Errors.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+std::atomic<bool> terminationAsked { false };
+
+extern "C" void askTermination (int) { terminationAsked = true; }
+
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    EditorWindow (const juce::String& title, juce::Component& content, juce::Point<int> topLeft)
+        : DocumentWindow (title, juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&content, true);
+        setTopLeftPosition (topLeft);
+        setVisible (true);
+    }
+};
+
+struct Instance
+{
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<EditorWindow> window;
+
+    ~Instance()
+    {
+        window.reset();
+
+        if (editor != nullptr)
+            plugin->editorBeingDeleted (editor.get());
+
+        editor.reset();
+
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+};
+
+std::unique_ptr<Instance> open (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                                const juce::String& title, juce::Point<int> topLeft)
+{
+    juce::String error;
+    auto instance = std::make_unique<Instance>();
+    instance->plugin = formats.createPluginInstance (description, sampleRate, blockSize, error);
+
+    if (instance->plugin == nullptr)
+    {
+        std::cerr << "could not load the plug-in: " << error << "\n";
+        return {};
+    }
+
+    instance->plugin->enableAllBuses();
+    instance->plugin->prepareToPlay (sampleRate, blockSize);
+    instance->editor.reset (instance->plugin->createEditorIfNeeded());
+
+    if (instance->editor == nullptr)
+    {
+        std::cerr << "the plug-in made no editor\n";
+        return {};
+    }
+
+    instance->window = std::make_unique<EditorWindow> (title, *instance->editor, topLeft);
+    return instance;
+}
+
+// Ends the message loop once termination is asked for or the time is up.
+class Watch : private juce::Timer
+{
+public:
+    explicit Watch (double timeoutSeconds)
+        : deadline (juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0)
+    {
+        startTimer (50);
+    }
+
+    bool timedOut = false;
+
+private:
+    void timerCallback() override
+    {
+        timedOut = juce::Time::getMillisecondCounterHiRes() > deadline;
+
+        if (terminationAsked || timedOut)
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    }
+
+    double deadline;
+};
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [timeout in seconds]\n";
+        return 2;
+    }
+
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const double timeoutSeconds = argc > 2 ? juce::jmax (1.0, juce::String (argv[2]).getDoubleValue()) : 120.0;
+
+    std::signal (SIGTERM, askTermination);
+    std::signal (SIGINT, askTermination);
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    tolerateX11Errors();
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.size() != 1)
+    {
+        std::cerr << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size() << "\n";
+        return 1;
+    }
+
+    bool timedOut = false;
+
+    {
+        auto a = open (formats, *found[0], "Vorlaps A", { 0, 0 });
+        auto b = a != nullptr ? open (formats, *found[0], "Vorlaps B", { 1200, 0 }) : nullptr;
+
+        if (b == nullptr)
+            return 1;
+
+        std::printf ("two editors open\n");
+        std::fflush (stdout);
+
+        Watch watch (timeoutSeconds);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        timedOut = watch.timedOut;
+    }
+
+    if (timedOut)
+    {
+        std::cerr << "timed out\n";
+        return 3;
+    }
+
+    return 0;
+}

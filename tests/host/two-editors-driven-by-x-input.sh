@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Two instances of the plug-in in one host process (VorlapsTwoEditorsHost),
+# editor A and editor B side by side, driven with real X input (xdotool) on a
+# bare display (no window manager). B's preset browser is open. For each of
+# A's dialogs, "Save preset as…" (the name dialog) and "Replace preset?" (the
+# question):
+# - a click on a category in B's sidebar reaches B: B's list changes;
+# - a click into B's search box and keys typed there reach B's search box,
+#   and never A's dialog: no preset file is written or replaced;
+# - Escape, after a click into A's dialog, closes it: still nothing written.
+# Usage: two-editors-driven-by-x-input.sh HOST BUNDLE
+# With VORLAPS_SHOTS=<folder>, a screenshot of the display is kept there
+# after each step.
+set -euo pipefail
+
+if [[ "${1:-}" != --inside ]]; then
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  HOME="$home" xvfb-run -a -s "-screen 0 2400x1600x24" "$0" --inside "$1" "$2"
+  exit
+fi
+
+host=$2 bundle=$3
+user="$HOME/.config/Vorlaps/User"
+failures=0
+pass() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=1; }
+
+pid=""
+trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true' EXIT
+
+# Waits (up to 20 s) until a command succeeds.
+wait_until() {
+  for _ in $(seq 1 80); do "$@" && return 0; sleep 0.25; done
+  return 1
+}
+
+shot_number=0
+shot() {
+  [[ -n "${VORLAPS_SHOTS:-}" ]] || return 0
+  mkdir -p "$VORLAPS_SHOTS"
+  shot_number=$((shot_number + 1))
+  import -window root -crop 2300x680+0+0 "$VORLAPS_SHOTS/$(printf %02d "$shot_number")-${1// /-}.png" 2>/dev/null || true
+}
+
+# Checksums of what a window shows now, of a part of it (WxH+X+Y) or all of it.
+picture_of() { import -window "$1" ${2:+-crop "$2"} -depth 8 rgb:- 2>/dev/null | md5sum; }
+# Both editors, A left of its third column (whose LFO picture moves all the time).
+picture() { echo "$(picture_of "$a" 860x680+0+0) $(picture_of "$b")"; }
+# B's preset list, between the browser's sidebar and its detail column, and
+# B's search box.
+b_list() { picture_of "$b" 600x620+220+70; }
+b_search_box() { picture_of "$b" 400x30+250+34; }
+# The middle of A, where its dialogs show.
+a_middle() { picture_of "$a" 300x120+400+260; }
+expect_dialog_in_a() {
+  if [[ "$(a_middle)" != "$1" ]]; then pass "A shows its $2"
+  else fail "A shows its $2: its middle stays as it was"; fi
+}
+
+# Waits until both windows have taken in what was done: their pictures have
+# stopped changing (two looks alike), or about 10 s have passed. Input is
+# handled in order, so what comes next finds the editors as the last action
+# left them.
+settle() {
+  local last now
+  last=$(picture)
+  for _ in $(seq 1 50); do
+    sleep 0.1
+    now=$(picture)
+    [[ "$now" == "$last" ]] && return 0
+    last=$now
+  done
+}
+
+# Clicks at a point of an editor (at scale 1.0: each window holds just its
+# editor, 1100 x 680, as there is no window manager to frame it).
+click() {
+  xdotool mousemove --sync --window "$1" "$2" "$3" click "${4:-1}"
+  settle
+}
+type_text() { xdotool type --delay 100 "$1"; settle; }
+keys() { xdotool key --delay 100 "$@"; settle; }
+
+# The files in the user preset folder, as one line.
+user_files() { ls -A "$user" 2>/dev/null | tr '\n' ' '; }
+md5_of() { md5sum < "$1" 2>/dev/null || echo none; }
+
+"$host" "$bundle" 120 >/dev/null 2>&1 &
+pid=$!
+a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
+b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
+[[ -n "$a" && -n "$b" ]] || { echo "FAIL the host shows no two editor windows"; exit 1; }
+
+editor_sized() {
+  local w
+  for w in "$a" "$b"; do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    (( WIDTH == 1100 && HEIGHT == 680 )) || return 1
+  done
+}
+wait_until editor_sized || { echo "FAIL the editors' windows are not 1100 x 680"; exit 1; }
+settle
+shot start
+
+click "$b" 450 32                  # B's BROWSE: its preset browser
+shot b-browser
+
+# The host's windows on display now (each editor's window holds the
+# plug-in's own window as well).
+shown() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+is_shown() { shown | grep -qx "$1"; }
+
+# "Save preset as…", the second item of the menu on A's preset name, chosen
+# with the mouse (the keys would go to whichever window has the focus).
+open_save_as_in_a() {
+  local before menu=""
+  before=$(shown)
+  new_window() { menu=$(comm -13 <(echo "$before") <(shown) | head -n1); [[ -n "$menu" ]]; }
+  xdotool mousemove --sync --window "$a" 228 41 click 3
+  wait_until new_window || { fail "no menu on A's preset name"; return 1; }
+  # The items are about 17 px high, the first one's middle 10 px down. A
+  # menu takes no click in its first quarter of a second.
+  xdotool mousemove --sync --window "$menu" 60 28
+  sleep 0.3
+  xdotool click 1
+  wait_until eval '! is_shown "$menu"' || fail "the menu on A's preset name stays open"
+  settle
+}
+
+# A dialog open in A: a click on one of B's categories (at a height in its
+# sidebar), a click into B's search box, a text typed and keys pressed there,
+# then a click into A's dialog and Escape. Neither the keys nor Escape may
+# write to the user preset folder, and the file "guarded" (if any) keeps its
+# checksum.
+# Usage: check_dialog_in_a DIALOG CATEGORY_Y TEXT KEYS [GUARDED]
+check_dialog_in_a() {
+  local dialog=$1 category_y=$2 text=$3 then_keys=$4 guarded=${5:-}
+  local files before list box
+  files=$(user_files)
+  before=$( [[ -n "$guarded" ]] && md5_of "$guarded" || echo none)
+
+  list=$(b_list)
+  click "$b" 60 "$category_y"      # a category in B's sidebar
+  shot "b-category-with-$dialog-open"
+  if [[ "$(b_list)" != "$list" ]]; then pass "a click on a category in B reaches B (A's $dialog open)"
+  else fail "a click on a category in B reaches B (A's $dialog open): B's list stays as it was"; fi
+
+  box=$(b_search_box)
+  click "$b" 400 46                # B's search box
+  type_text "$text"
+  [[ -z "$then_keys" ]] || keys $then_keys
+  shot "b-typed-with-$dialog-open"
+  if [[ "$(b_search_box)" != "$box" ]]; then pass "B's search box shows the keys typed into it (A's $dialog open)"
+  else fail "B's search box shows the keys typed into it (A's $dialog open): it stays as it was"; fi
+  if [[ "$(user_files)" == "$files" ]]; then pass "keys typed into B write no preset (A's $dialog open)"
+  else fail "keys typed into B write no preset (A's $dialog open): User/ holds $(user_files)"; fi
+  if [[ -n "$guarded" ]]; then
+    if [[ "$(md5_of "$guarded")" == "$before" ]]; then pass "keys typed into B leave $(basename "$guarded") as it was (A's $dialog open)"
+    else fail "keys typed into B leave $(basename "$guarded") as it was (A's $dialog open): it was replaced"; fi
+  fi
+
+  files=$(user_files)
+  before=$( [[ -n "$guarded" ]] && md5_of "$guarded" || echo none)
+  click "$a" 550 300               # A's dialog
+  keys Escape
+  shot "a-escape-in-$dialog"
+  if [[ "$(user_files)" == "$files" && ( -z "$guarded" || "$(md5_of "$guarded")" == "$before" ) ]]; then
+    pass "Escape in A's $dialog writes nothing"
+  else
+    fail "Escape in A's $dialog writes nothing: User/ holds $(user_files)"
+  fi
+}
+
+#------------------------------------------------------------------------------
+# The name dialog: "rock" and Return typed into B.
+middle=$(a_middle)
+open_save_as_in_a
+shot a-name-dialog
+expect_dialog_in_a "$middle" "name dialog"
+check_dialog_in_a "name dialog" 310 rock Return             # LEADS
+
+# B's search box emptied again, for the next case.
+click "$b" 400 46
+keys ctrl+a BackSpace
+
+#------------------------------------------------------------------------------
+# The question: A saved as "x", another preset loaded, "Save preset as…"
+# with the same name; "r" typed into B.
+open_save_as_in_a
+type_text "x"
+keys Return
+if wait_until test -f "$user/x.xml"; then pass "A saved as User/x.xml"
+else fail "A saved as User/x.xml: User/ holds $(user_files)"; fi
+
+click "$a" 378 32                  # A's next preset
+saved=$(md5_of "$user/x.xml")
+open_save_as_in_a
+type_text "x"
+middle=$(a_middle)
+keys Return
+shot a-replace-question
+expect_dialog_in_a "$middle" "replace question"
+if [[ "$(md5_of "$user/x.xml")" == "$saved" ]]; then pass "x.xml waits for the answer"
+else fail "x.xml waits for the answer: it was replaced"; fi
+check_dialog_in_a "replace question" 346 r "" "$user/x.xml"   # KEYS
+
+kill "$pid"
+wait "$pid" 2>/dev/null && status=0 || status=$?
+pid=""
+(( status == 0 )) || fail "the host ended with status $status after SIGTERM"
+
+exit $failures
