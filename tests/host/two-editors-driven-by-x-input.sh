@@ -100,6 +100,9 @@ editor_sized() {
   done
 }
 wait_until editor_sized || { echo "FAIL the editors' windows are not 1100 x 680"; exit 1; }
+# An editor paints a little after its window maps: until then it is one colour.
+painted() { (( $(import -window "$1" -format %k info: 2>/dev/null || echo 0) > 1 )); }
+wait_until painted "$a" && wait_until painted "$b" || { echo "FAIL the editors do not paint"; exit 1; }
 settle
 shot start
 
