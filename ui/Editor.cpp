@@ -3,6 +3,7 @@
 #include "presets/PresetFile.h"
 #include "processor/SafeXml.h"
 #include "ui/DisplayScale.h"
+#include "ui/EditorDialog.h"
 #include "ui/TimerStep.h"
 #include "ui/UserPresetFolder.h"
 #include "ui/look/Palette.h"
@@ -88,8 +89,9 @@ Editor::Editor (VorlapsAudioProcessor& p)
     {
         replaceQuestion = makeDialog ("Replace preset?",
                                       "A preset file named \"" + file.getFileName() + "\" already exists. Replace it?");
-        replaceQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress ('r'));
-        replaceQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress ('c'));
+        // Only Return and Escape answer: a stray letter must not replace a file.
+        replaceQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        replaceQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
         // The answer counts only while the editor and this very question still exist.
         openDialog (*replaceQuestion,
@@ -104,16 +106,14 @@ Editor::Editor (VorlapsAudioProcessor& p)
                     });
     };
 
-    reportSaveFailure = [] (const juce::File& file)
+    reportSaveFailure = [this] (const juce::File& file)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset",
-                                                "The preset could not be written to\n" + file.getFullPathName());
+        showNotice ("Save preset", "The preset could not be written to\n" + file.getFullPathName());
     };
 
-    reportLoadFailure = [] (const juce::File& file, const juce::String& reason)
+    reportLoadFailure = [this] (const juce::File& file, const juce::String& reason)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load preset",
-                                                loadFailureMessage (file, reason));
+        showNotice ("Load preset", loadFailureMessage (file, reason));
     };
 
     {
@@ -139,6 +139,7 @@ Editor::~Editor()
     stopTimer();
     saveDialog.reset();
     replaceQuestion.reset();
+    notice.reset();
     removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
@@ -526,9 +527,35 @@ std::unique_ptr<juce::AlertWindow> Editor::makeDialog (const juce::String& title
     // The dialog lies inside the editor, centred over it as it grows: no
     // window manager places it elsewhere, and the keys never leave the
     // editor's window.
-    auto dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, this);
+    auto dialog = std::make_unique<EditorDialog> (title, message, *this);
     content.addChildComponent (*dialog);
     return dialog;
+}
+
+void Editor::showNotice (const juce::String& title, const juce::String& message)
+{
+    notice = makeDialog (title, message);
+    notice->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // Closing counts only while the editor and this very notice still exist;
+    // the keys then come back to the editor.
+    openDialog (*notice, [safe = juce::Component::SafePointer<Editor> (this), dialog = notice.get()] (int)
+                {
+                    if (safe == nullptr || safe->notice.get() != dialog)
+                        return;
+
+                    safe->notice.reset();
+                    safe->takeKeysBack();
+                });
+}
+
+juce::AlertWindow* Editor::openDialogWindow() const noexcept
+{
+    for (auto* dialog : { saveDialog.get(), replaceQuestion.get(), notice.get() })
+        if (dialog != nullptr)
+            return dialog;
+
+    return nullptr;
 }
 
 void Editor::openDialog (juce::AlertWindow& dialog, std::function<void (int)> finished)
@@ -547,7 +574,7 @@ void Editor::openDialog (juce::AlertWindow& dialog, std::function<void (int)> fi
 
 void Editor::keepKeysInDialog()
 {
-    auto* dialog = saveDialog != nullptr ? saveDialog.get() : replaceQuestion.get();
+    auto* dialog = openDialogWindow();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
     if (dialog == nullptr || ! dialog->isShowing() || focused == nullptr
@@ -562,10 +589,12 @@ bool Editor::DialogKeys::keyPressed (const juce::KeyPress& key, juce::Component*
 {
     // JUCE hands a key to the dialog itself while a control behind it holds
     // the focus: the dialog takes the focus first, and the key goes on to
-    // its field. Keys that the dialog's own parts hold need nothing.
+    // its field. Keys that the dialog's own parts hold need nothing, and a
+    // key typed anywhere but into the dialog's own editor is not its to take.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    if (dialog == nullptr || focused == nullptr || focused == dialog || dialog->isParentOf (focused))
+    if (dialog == nullptr || focused == nullptr || focused == dialog || dialog->isParentOf (focused)
+        || ! (focused == &editor || editor.isParentOf (focused)))
         return false;
 
     dialog->grabKeyboardFocus();

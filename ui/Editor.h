@@ -129,6 +129,10 @@ public:
     // (confirmReplace as the editor sets it); null otherwise.
     juce::AlertWindow* getReplaceQuestion() const noexcept { return replaceQuestion.get(); }
 
+    // The notice of a save or load that failed (reportSaveFailure and
+    // reportLoadFailure as the editor sets them), while it shows; null otherwise.
+    juce::AlertWindow* getNotice() const noexcept { return notice.get(); }
+
     // Asks whether an existing preset file may be replaced and calls back
     // with the answer (never after the editor is gone). Replaceable, so that
     // the question can be answered without a window.
@@ -166,16 +170,16 @@ private:
     bool writeConfirmed (const juce::File& file, const juce::String& name);
 
     // Gives the keys back to the editor once a dialog of its own has closed:
-    // the name dialog's field takes them along as it goes, and the question
-    // before replacing a file, a window of its own, leaves them with nobody
-    // on a display without a window manager.
+    // the dialog takes them along as it goes, and on a display without a
+    // window manager the editor's window may not have them back by itself.
     void takeKeysBack();
 
     // A dialog of the editor (the name dialog, the question before a file
-    // is replaced), without an icon, in the content, so that it lies centred
-    // over the editor and wears its look. Fields and buttons are added to it,
-    // then openDialog makes it modal. Its buttons take no keys: they answer
-    // to their shortcuts, and a text field in the dialog keeps the keys.
+    // is replaced, a notice), without an icon, in the content, so that it
+    // lies centred over the editor and wears its look; modal for this
+    // editor alone (EditorDialog). Fields and buttons are added to it, then
+    // openDialog makes it modal. Its buttons take no keys: they answer to
+    // their shortcuts, and a text field in the dialog keeps the keys.
     std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message);
     void openDialog (juce::AlertWindow& dialog, std::function<void (int result)> finished);
 
@@ -190,10 +194,21 @@ private:
 
     struct DialogKeys final : juce::KeyListener
     {
+        explicit DialogKeys (Editor& e) : editor (e) {}
+
         bool keyPressed (const juce::KeyPress& key, juce::Component* dialog) override;
+
+        Editor& editor;
     };
 
-    DialogKeys dialogKeys;
+    DialogKeys dialogKeys { *this };
+
+    // Shows a notice (a failed save or load) as a dialog of the editor, with
+    // one button that Return and Escape answer.
+    void showNotice (const juce::String& title, const juce::String& message);
+
+    // The dialog of the editor that is open, if any.
+    juce::AlertWindow* openDialogWindow() const noexcept;
 
     int currentView = synthView;
     int currentPresetIndex = 1;
@@ -201,6 +216,7 @@ private:
     bool timersInStep = false;
     std::unique_ptr<juce::AlertWindow> saveDialog;
     std::unique_ptr<juce::AlertWindow> replaceQuestion;
+    std::unique_ptr<juce::AlertWindow> notice;
     juce::File saveDialogFolder;
     juce::Image grainTexture;
     float displayScale = 1.0f;

@@ -16,6 +16,11 @@
 #   the preset, as the header shows it. After the mouse route the sound is
 #   changed and saved as a second name: that file is written and the first
 #   preset's file, the current one, stays as it was.
+# - a failed save, on the bare display and under openbox: with a file where
+#   the user preset folder should be, "Save preset" shows its notice inside
+#   the editor's window (no window of its own); once it is closed, with Return
+#   and then with a click on OK, the keys are back with the editor (its scale
+#   keys resize the window).
 # Usage: standalone-driven-by-x-input.sh APP
 set -euo pipefail
 
@@ -259,8 +264,45 @@ sys.exit(0 if ok else 1)
 ' "$name" "$where, $route" || failures=1
 }
 
+# "Save preset", the first item of the preset name's menu, chosen with the
+# keys, with a file standing where the user preset folder should be.
+failed_save() {
+  local where=$1 before
+  before=$(picture)
+  xdotool mousemove --window "$win" $((left + 228)) $((top + 41)) click 3
+  wait_until menu_open || fail "no menu on the preset name ($where)"
+  xdotool key Down Return
+  wait_until eval '! menu_open' || fail "the failure notice has a window of its own ($where)"
+  settle
+  [[ "$(picture)" != "$before" ]] || fail "no failure notice shows ($where)"
+}
+
+failed_save_run() {
+  local where=$1 folder="$HOME/.config/Vorlaps/User"
+  rm -f "$settings"
+  rm -rf "$folder"
+  mkdir -p "$(dirname "$folder")"
+  echo "not a folder" > "$folder"
+  start_app
+  click 292 372
+
+  failed_save "$where"
+  keys Return
+  xdotool key ctrl+equal
+  expect_editor 1375 850 1.25
+
+  failed_save "$where"
+  # The notice's OK button, centred over the editor's lower half at scale 1.25.
+  click $((okX * 5 / 4)) $((okY * 5 / 4))
+  xdotool key ctrl+minus
+  expect_editor 1100 680 1.0
+  close_app
+  rm -f "$folder"
+}
+
 save_as_run "My Bass 1" keys "no window manager"
 save_as_run "Bass 3" mouse "no window manager" "Bass 4"
+failed_save_run "no window manager"
 
 if ! command -v openbox >/dev/null; then
   fail "openbox is not installed (scripts/deps installs it)"
@@ -271,6 +313,7 @@ else
   if wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
     save_as_run "Lead 2" keys "openbox"
     save_as_run "Lead 3" mouse "openbox" "Lead 4"
+    failed_save_run "openbox"
   else
     fail "openbox did not start"
   fi

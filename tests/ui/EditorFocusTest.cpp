@@ -7,6 +7,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/Editor.h"
+#include "ui/views/BrowsePanels.h"
+#include "ui/views/BrowseView.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/OscCard.h"
 #include "ui/widgets/SectionCards.h"
@@ -324,4 +326,97 @@ TEST_F (EditorFocusTest, TheNameDialogHasTheKeysWhenTheWindowGetsThemBackLate)
     ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
     EXPECT_TRUE (userFolder.file ("My Bass 2.xml").existsAsFile());
     EXPECT_EQ (processor.getPresetName(), "My Bass 2");
+}
+
+//==============================================================================
+// Two instances in one host process, each editor in a window of its own. A
+// dialog open in one editor holds back that editor alone: what is typed or
+// clicked in the other editor reaches it as if no dialog were open.
+TEST_F (EditorFocusTest, ADialogOfOneEditorLeavesTheOtherEditorsKeysAndClicksAlone)
+{
+    ScopedUserPresetFolder userFolder;
+    ASSERT_TRUE (userFolder.folder.createDirectory());
+    const auto other = userFolder.file ("murk.xml");
+    const juce::String otherText ("<PARAMS displayName=\"my own murk\"/>");
+
+    VorlapsAudioProcessor otherProcessor;
+    auto second = std::make_unique<Editor> (otherProcessor);
+    // Beside the first window, not over it: a click reaches the window on top.
+    second->setDisplayScale (0.75f);
+    second->setTopLeftPosition (editor->getRight(), 100);
+    putOnDesktopWithTheKeys (*second);
+    auto& browser = *second->browse->impl;
+    auto& search = *browser.list->searchBox;
+
+    const auto filesInFolder = [&] { return userFolder.folder.findChildFiles (juce::File::findFiles, false).size(); };
+
+    const struct
+    {
+        const char* what;
+        std::function<juce::AlertWindow*()> open;
+    } dialogs[] {
+        { "the name dialog", [&] { editor->savePreset (true); return editor->getSaveDialog(); } },
+        { "the question before replacing",
+          [&]
+          {
+              processor.setPresetInfo ("acid", "factory:acid.xml");
+              editor->writePresetFile (userFolder.folder, "murk");
+              return editor->getReplaceQuestion();
+          } },
+        { "a notice", [&] { editor->reportSaveFailure (other); return editor->getNotice(); } },
+    };
+
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.what);
+        ASSERT_TRUE (other.replaceWithText (otherText));
+        second->showView (browserView);   // Return in the search box loads a preset and closes it
+        search.setText ({}, juce::sendNotificationSync);
+        browser.sidebar->selectedIndex = 0;
+
+        auto* dialog = d.open();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (dialog->isCurrentlyModal());
+        auto* field = dialog->getTextEditor ("name");
+        const auto fieldText = field != nullptr ? field->getText() : juce::String();
+        const auto filesBefore = filesInFolder();
+
+        // A click on a category of the other editor's browser selects it.
+        clickThrough (*second, *browser.sidebar, browser.sidebar->rowBounds (2).getCentre());
+        EXPECT_EQ (browser.sidebar->selectedIndex, 2);
+        // Typed into the other editor's search box, through its window: the
+        // box gets every key, Return included, and the dialog none.
+        clickThrough (*second, search, search.getLocalBounds().getCentre());
+        EXPECT_TRUE (search.hasKeyboardFocus (false));
+        search.grabKeyboardFocus();
+
+        for (auto c : juce::String ("rock"))
+            second->getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+
+        second->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (5);
+
+        EXPECT_EQ (search.getText(), "rock");
+        EXPECT_TRUE (search.hasKeyboardFocus (false));
+        ASSERT_TRUE (dialog->isCurrentlyModal());
+        EXPECT_EQ (field != nullptr ? field->getText() : juce::String(), fieldText);
+        EXPECT_EQ (other.loadFileAsString(), otherText);
+        EXPECT_EQ (filesInFolder(), filesBefore);
+
+        // The dialog still holds back its own editor: a click there on the
+        // octave's step up changes nothing and gives the dialog the keys
+        // back; Escape then closes it, and nothing is written.
+        const auto octave = processor.apvts.getRawParameterValue (vorlaps::pid::octave)->load();
+        auto& octaveUp = editor->header.octaveUp;
+        clickThrough (*editor, octaveUp, octaveUp.getLocalBounds().getCentre());
+        EXPECT_EQ (processor.apvts.getRawParameterValue (vorlaps::pid::octave)->load(), octave);
+        EXPECT_TRUE (dialog->hasKeyboardFocus (true));
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr && editor->getReplaceQuestion() == nullptr
+                                                    && editor->getNotice() == nullptr; }));
+        EXPECT_EQ (other.loadFileAsString(), otherText);
+        EXPECT_EQ (filesInFolder(), filesBefore);
+    }
+
+    closeWindow (second);
 }

@@ -373,46 +373,66 @@ TEST_F (PresetActionsTest, SavingOverAnotherPresetsFileAsksFirst)
     EXPECT_EQ (source(), "factory:murk.xml");
 }
 
-TEST_F (PresetActionsTest, TheQuestionBeforeReplacingIsADialogOfTheEditor)
+TEST_F (PresetActionsTest, TheQuestionBeforeReplacingAndTheNoticesAreDialogsOfTheEditor)
 {
-    editor = std::make_unique<Editor> (processor);   // the question as the editor asks it
+    editor = std::make_unique<Editor> (processor);   // the question and notices as the editor shows them
     putOnDesktop (*editor);
     const auto other = userFolder.file ("murk.xml");
     ASSERT_TRUE (userFolder.folder.createDirectory());
 
-    const struct { float scale; int key; const char* displayName; } cases[] {
-        { 1.0f, juce::KeyPress::returnKey, "murk" },
-        { 1.5f, juce::KeyPress::escapeKey, "my own murk" },
+    const auto askToReplace = [&]
+    {
+        processor.setPresetInfo ("acid", "factory:acid.xml");
+        EXPECT_FALSE (editor->writePresetFile (userFolder.folder, "murk"));
+        return editor->getReplaceQuestion();
+    };
+    const auto failToSave = [&] { editor->reportSaveFailure (other); return editor->getNotice(); };
+    const auto failToLoad = [&] { editor->reportLoadFailure (other, "It is not an XML document."); return editor->getNotice(); };
+    const auto closed = [this] { return editor->getReplaceQuestion() == nullptr && editor->getNotice() == nullptr; };
+
+    const struct
+    {
+        const char* what;
+        float scale;
+        std::function<juce::AlertWindow*()> open;
+        const char* title;
+        juce::StringArray buttons;
+        int key;
+        const char* displayName;   // of the other file, once answered
+    } cases[] {
+        { "replaced", 1.0f, askToReplace, "Replace preset?", { "Replace", "Cancel" }, juce::KeyPress::returnKey, "murk" },
+        { "kept", 1.5f, askToReplace, "Replace preset?", { "Replace", "Cancel" }, juce::KeyPress::escapeKey, "my own murk" },
+        { "save failed", 1.0f, failToSave, "Save preset", { "OK" }, juce::KeyPress::returnKey, "my own murk" },
+        { "load failed", 1.5f, failToLoad, "Load preset", { "OK" }, juce::KeyPress::escapeKey, "my own murk" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.scale);
+        SCOPED_TRACE (c.what);
         ASSERT_TRUE (other.replaceWithText ("<PARAMS displayName=\"my own murk\"/>"));
-        processor.setPresetInfo ("acid", "factory:acid.xml");
         editor->setDisplayScale (c.scale);
-        EXPECT_FALSE (editor->writePresetFile (userFolder.folder, "murk"));
 
-        auto* question = editor->getReplaceQuestion();
-        ASSERT_NE (question, nullptr);
-        EXPECT_EQ (question->getName(), "Replace preset?");
-        ASSERT_EQ (question->getNumButtons(), 2);
-        EXPECT_EQ (question->getButton (0)->getButtonText(), "Replace");
-        EXPECT_EQ (question->getButton (1)->getButtonText(), "Cancel");
+        auto* dialog = c.open();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), c.title);
+        ASSERT_EQ (dialog->getNumButtons(), c.buttons.size());
+
+        for (int i = 0; i < c.buttons.size(); ++i)
+            EXPECT_EQ (dialog->getButton (i)->getButtonText(), c.buttons[i]);
 
         // Inside the editor, centred over it, in its look, without an icon,
         // and holding the keys.
-        EXPECT_EQ (question->getParentComponent(), &editor->content);
-        EXPECT_EQ (&question->getLookAndFeel(), &editor->lookAndFeel);
-        EXPECT_EQ (question->getAlertType(), juce::MessageBoxIconType::NoIcon);
-        EXPECT_TRUE (question->isCurrentlyModal());
-        EXPECT_LE (question->getBounds().getCentre().getDistanceFrom ({ 550, 340 }), 1) << question->getBounds().toString();
-        EXPECT_TRUE (pumpUntil ([question] { return question->hasKeyboardFocus (true); }));
+        EXPECT_EQ (dialog->getParentComponent(), &editor->content);
+        EXPECT_EQ (&dialog->getLookAndFeel(), &editor->lookAndFeel);
+        EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::NoIcon);
+        EXPECT_TRUE (dialog->isCurrentlyModal());
+        EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom ({ 550, 340 }), 1) << dialog->getBounds().toString();
+        EXPECT_TRUE (pumpUntil ([dialog] { return dialog->hasKeyboardFocus (true); }));
 
-        // No warning sign in its corner: nothing of the sign's orange there.
+        // No warning sign in its corner: nothing of the sign's orange or red there.
         const auto picture = render (*editor);
-        EXPECT_TRUE (saveScreenshot (picture, "replace-question-" + juce::String (c.scale, 2) + ".png"));
-        const auto corner = editor->getLocalArea (&editor->content, question->getBounds().withSize (60, 60));
+        EXPECT_TRUE (saveScreenshot (picture, juce::String ("dialog-") + c.what + "-" + juce::String (c.scale, 2) + ".png"));
+        const auto corner = editor->getLocalArea (&editor->content, dialog->getBounds().withSize (60, 60));
         int orange = 0;
 
         for (int y = corner.getY(); y < corner.getBottom(); ++y)
@@ -422,11 +442,27 @@ TEST_F (PresetActionsTest, TheQuestionBeforeReplacingIsADialogOfTheEditor)
 
         EXPECT_EQ (orange, 0);
 
-        // Answered with the keys: Return replaces the file, Escape keeps it.
+        // Answered with the keys: Return replaces the file, Escape keeps it;
+        // either closes a notice. The keys are then back with the editor.
         EXPECT_TRUE (editor->getPeer()->handleKeyPress (juce::KeyPress (c.key)));
-        ASSERT_TRUE (pumpUntil ([this] { return editor->getReplaceQuestion() == nullptr; }));
+        ASSERT_TRUE (pumpUntil (closed));
         EXPECT_EQ (juce::parseXML (other)->getStringAttribute ("displayName"), c.displayName);
+        EXPECT_TRUE (editor->hasKeyboardFocus (true));
     }
+
+    // No plain letter answers the question: a stray key typed into the
+    // editor replaces no file.
+    ASSERT_TRUE (other.replaceWithText ("<PARAMS displayName=\"my own murk\"/>"));
+    ASSERT_NE (askToReplace(), nullptr);
+
+    for (auto c : juce::String ("rcRC "))
+        editor->getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+
+    pumpMessages (3);
+    EXPECT_NE (editor->getReplaceQuestion(), nullptr);
+    EXPECT_EQ (juce::parseXML (other)->getStringAttribute ("displayName"), "my own murk");
+    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpUntil (closed));
 
     closeWindow (editor);
 }

@@ -18,10 +18,11 @@ void showMenuFor (juce::PopupMenu menu, juce::Component& target, std::function<v
                             // always hand back. When nothing holds them and the
                             // item opened no dialog of its own, they come back to
                             // the target, or the nearest component around it that
-                            // takes keys.
+                            // takes keys. A dialog open in another instance's
+                            // editor does not hold them back.
                             if (safe != nullptr && safe->isShowing()
                                 && juce::Component::getCurrentlyFocusedComponent() == nullptr
-                                && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+                                && ! safe->isCurrentlyBlockedByAnotherModalComponent())
                                 safe->grabKeyboardFocus();
                         });
 }
