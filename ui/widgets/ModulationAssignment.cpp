@@ -1,5 +1,6 @@
 #include "ui/widgets/ModulationAssignment.h"
 
+#include "engine/ModRouting.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"

@@ -1,5 +1,6 @@
 #include "ui/widgets/OscCard.h"
 
+#include "engine/ModRouting.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/look/ChipPainter.h"
