@@ -344,7 +344,7 @@ void wireKnob (widgets::KnobWidget& knob, VorlapsAudioProcessor& processor,
     // remembers, so its pulse and its menu never claim a learn that is over.
     knob.setLearnQuery ([&processor, id = parameterId] { return processor.isLearning (id); });
 
-    knob.setOnRevealInMatrix ([&knob, destination] { requestMatrix (knob, destination); });
+    knob.setOnRevealInMatrix ([&knob] { requestMatrix (knob); });
 }
 
 } // namespace vorlaps::ui::matrix

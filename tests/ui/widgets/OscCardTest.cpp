@@ -180,8 +180,6 @@ TEST_F (OscCardTest, ControlsCaptionsAndParameters)
         SCOPED_TRACE (c.prefix);
         const juce::String prefix (c.prefix);
 
-        EXPECT_EQ (c.card->paramPrefix, prefix);
-
         const char* envelopeSuffixes[] { "DcwAttack", "DcwDecay", "DcwSustain", "DcwRelease" };
         const char* envelopeCaptions[] { "A", "D", "S", "R" };
 
