@@ -7,13 +7,13 @@
 #include "engine/HalfBandDownsampler.h"
 #include "engine/Lfo.h"
 #include "engine/Memo.h"
+#include "engine/ModRouting.h"
 #include "engine/NoiseSource.h"
 #include "engine/ParameterReader.h"
 #include "engine/PdOscillator.h"
 #include "engine/SubOscillator.h"
 #include "engine/VoiceFilter.h"
 #include "engine/Waveshapes.h"
-#include "processor/Parameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>

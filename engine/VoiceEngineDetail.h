@@ -3,7 +3,6 @@
 // What the voice engine's source files share: small conversions and the modulation sources that move.
 
 #include "engine/VoiceEngine.h"
-#include "processor/Parameters.h"
 
 #include <cmath>
 

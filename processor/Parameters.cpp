@@ -1,6 +1,7 @@
 #include "processor/Parameters.h"
 
 #include <cmath>
+#include <iterator>
 
 const juce::StringArray waveChoices { "saw", "square", "pulse", "sinepulse", "halfsine",
                                       "ressaw", "restriangle", "restrapezoid", "pwm" };
@@ -19,13 +20,23 @@ const juce::StringArray lfoShapeChoices { "sine", "tri", "sqr", "s&h" };
 const juce::StringArray lfoSyncChoices { "free", "sync" };
 const juce::StringArray lfoRetrigChoices { "free", "retrig" };
 const juce::StringArray curveChoices { "lin", "exp" };
-const juce::StringArray modSourceChoices { "off", "velocity", "key", "mod wheel", "aftertouch",
-                                           "lfo 1", "dcw env osc 1", "dcw env osc 2" };
-const juce::StringArray modDestinationChoices { "off", "cutoff", "drive", "amp", "osc1 dcw", "osc2 dcw",
-                                                "sub level", "pitch", "osc1 level", "osc2 level", "osc2 detune",
-                                                "osc2 detune hz", "osc2 phase", "sub dcw", "resonance",
-                                                "filter env", "drift", "lfo1 rate", "lfo1 depth", "output",
-                                                "noise level", "osc1 pw", "osc2 pw" };
+
+namespace
+{
+// In the order of ModSource and ModDestination: a parameter's index is the enum's value.
+constexpr const char* modSourceNames[] { "off", "velocity", "key", "mod wheel", "aftertouch",
+                                         "lfo 1", "dcw env osc 1", "dcw env osc 2" };
+constexpr const char* modDestinationNames[] { "off", "cutoff", "drive", "amp", "osc1 dcw", "osc2 dcw",
+                                              "sub level", "pitch", "osc1 level", "osc2 level", "osc2 detune",
+                                              "osc2 detune hz", "osc2 phase", "sub dcw", "resonance",
+                                              "filter env", "drift", "lfo1 rate", "lfo1 depth", "output",
+                                              "noise level", "osc1 pw", "osc2 pw" };
+static_assert (std::size (modSourceNames) == static_cast<size_t> (numModSources), "one name per ModSource");
+static_assert (std::size (modDestinationNames) == static_cast<size_t> (numModDestinations), "one name per ModDestination");
+} // namespace
+
+const juce::StringArray modSourceChoices (modSourceNames, (int) std::size (modSourceNames));
+const juce::StringArray modDestinationChoices (modDestinationNames, (int) std::size (modDestinationNames));
 
 juce::NormalisableRange<float> makeLogRange (float start, float end)
 {
@@ -150,14 +161,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     p.push_back (makeChoiceParameter (pid::lfo1Retrig, "lfo 1 retrig", lfoRetrigChoices, 0));
 
     // Modulation slots: slot 1 starts as velocity on amplitude.
-    for (int n = 1; n <= 4; ++n)
+    static_assert (std::size (pid::modDest) == std::size (pid::modSource)
+                   && std::size (pid::modAmount) == std::size (pid::modSource)
+                   && std::size (pid::matrixCurve) == std::size (pid::modSource));
+
+    for (size_t slot = 0; slot < std::size (pid::modSource); ++slot)
     {
-        const juce::String num (n);
-        const bool first = n == 1;
-        p.push_back (makeChoiceParameter ("mod" + num + "Source", "mod " + num + " src", modSourceChoices, first ? 1 : 0));
-        p.push_back (makeChoiceParameter ("mod" + num + "Dest", "mod " + num + " dst", modDestinationChoices, first ? 3 : 0));
-        p.push_back (makeFloatParameter ("mod" + num + "Amount", "mod " + num + " amt", { -1.0f, 1.0f }, first ? 0.5f : 0.0f));
-        p.push_back (makeChoiceParameter ("matrix" + num + "Curve", "mod " + num + " curve", curveChoices, 0));
+        const juce::String num ((int) slot + 1);
+        const bool first = slot == 0;
+        p.push_back (makeChoiceParameter (pid::modSource[slot], "mod " + num + " src", modSourceChoices,
+                                          first ? modSourceVelocity : modSourceOff));
+        p.push_back (makeChoiceParameter (pid::modDest[slot], "mod " + num + " dst", modDestinationChoices,
+                                          first ? modDestAmp : modDestOff));
+        p.push_back (makeFloatParameter (pid::modAmount[slot], "mod " + num + " amt", { -1.0f, 1.0f }, first ? 0.5f : 0.0f));
+        p.push_back (makeChoiceParameter (pid::matrixCurve[slot], "mod " + num + " curve", curveChoices, 0));
     }
 
     return { p.begin(), p.end() };

@@ -1,54 +1,12 @@
 #pragma once
 
+#include "engine/ModRouting.h"
 #include "processor/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 #include <vector>
-
-// Modulation sources, in the order of `modSourceChoices`.
-enum ModSource : int
-{
-    modSourceOff = 0,
-    modSourceVelocity,
-    modSourceKey,
-    modSourceModWheel,
-    modSourceAftertouch,
-    modSourceLfo1,
-    modSourceDcw1Env,
-    modSourceDcw2Env,
-    numModSources
-};
-
-// Modulation destinations, in the order of `modDestinationChoices`.
-enum ModDestination : int
-{
-    modDestOff = 0,
-    modDestCutoff,
-    modDestDrive,
-    modDestAmp,
-    modDestOsc1Dcw,
-    modDestOsc2Dcw,
-    modDestSubLevel,
-    modDestPitch,
-    modDestOsc1Level,
-    modDestOsc2Level,
-    modDestOsc2Detune,
-    modDestOsc2DetuneHz,
-    modDestOsc2Phase,
-    modDestSubDcw,
-    modDestResonance,
-    modDestFilterEnv,
-    modDestDrift,
-    modDestLfo1Rate,
-    modDestLfo1Depth,
-    modDestOutput,
-    modDestNoiseLevel,
-    modDestOsc1Pw,
-    modDestOsc2Pw,
-    numModDestinations
-};
 
 extern const juce::StringArray waveChoices;
 extern const juce::StringArray modeChoices;

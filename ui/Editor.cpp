@@ -146,7 +146,7 @@ Editor::~Editor()
 }
 
 // A knob's "Reveal in matrix", from a knob of this editor.
-void Editor::showMatrixFor (int)
+void Editor::showMatrix()
 {
     showView (matrixView);
 }

@@ -9,7 +9,7 @@
 #include "ui/panels/StatusFooter.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/SingleCanvasView.h"
-#include "ui/widgets/EditorRequestHook.h"
+#include "ui/widgets/EditorRequests.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,7 +89,7 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     void showView (int view);
-    void showMatrixFor (int destination) override;
+    void showMatrix() override;
     void setDisplayScale (float scale);
     void saveDisplayScale();
     void layoutContent();

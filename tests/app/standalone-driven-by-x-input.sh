@@ -277,6 +277,10 @@ failed_save() {
   [[ "$(picture)" != "$before" ]] || fail "no failure notice shows ($where)"
 }
 
+# The notice's OK button at scale 1.0, below the message (a path of two or
+# three lines).
+okX=549 okY=398
+
 failed_save_run() {
   local where=$1 folder="$HOME/.config/Vorlaps/User"
   rm -f "$settings"
@@ -292,10 +296,14 @@ failed_save_run() {
   expect_editor 1375 850 1.25
 
   failed_save "$where"
-  # The notice's OK button, centred over the editor's lower half at scale 1.25.
-  click $((okX * 5 / 4)) $((okY * 5 / 4))
+  click $((okX * 5 / 4)) $((okY * 5 / 4))   # at scale 1.25
   xdotool key ctrl+minus
   expect_editor 1100 680 1.0
+  # Closed, the notice holds nothing back: the preset name's menu opens.
+  xdotool mousemove --window "$win" $((left + 228)) $((top + 41)) click 3
+  wait_until menu_open && pass "the notice closed by a click on OK ($where)" \
+    || fail "the notice closed by a click on OK ($where)"
+  keys Escape
   close_app
   rm -f "$folder"
 }

@@ -410,7 +410,7 @@ TEST(PdOscillatorPhase, PositivePhaseStaysInRangeAndCountsItsCycles)
     EXPECT_NEAR(wraps, 1000, 1);
 }
 
-// Fault 1: a negative frequency used to let the phase run negative without bound.
+// A negative frequency runs the phase downwards, kept within [0, 1), without reporting a wrap.
 TEST(PdOscillatorPhase, NegativeFrequencyWrapsDownwardsWithoutReportingAWrap)
 {
     PdOscillator osc = prepared(96000.0);
@@ -786,8 +786,9 @@ TEST(PdOscillatorSync, NegativeSlaveResetLandsInRange)
 }
 
 //==============================================================================
-// Fault 2: the pending correction on the sample after a sync used to put a spike of about 7 times
-// the normal peak into every master cycle (master 110 Hz, slave 165.7 Hz, 96 kHz).
+// The correction pending on the sample after a sync puts no spike into the master's cycles: the
+// synced peak stays near the unsynced one (master 110 Hz, slave 165.7 Hz, 96 kHz). A wrong
+// correction shows as a peak several times the normal one.
 struct SyncPeakCase
 {
     int wave;

@@ -257,18 +257,17 @@ namespace
 // the VST3 wrapper attaches it. The first paint comes at once, and so must the
 // display's first events for the window (its Expose): painting reads them from
 // the connection into Xlib's queue, where the message loop, which waits for
-// data on the connection, does not see them, and they waited there for
-// whatever came next from the display: a second at best (the paint image's
+// data on the connection, does not see them; left there, they wait for
+// whatever comes next from the display: a second at best (the paint image's
 // once-a-second check), often more than ten. An Expose handled that late
 // repaints the whole window long after it opened and keeps its paint image
 // that much longer.
 // The bound: done at once, both take two frames and a few round trips to the
-// display, 25 to 50 ms here. With the eight cores loaded four times over, the
-// first window a process opens (which pays JUCE's one-off set-up) took up to
-// 135 ms, the next ones 10 to 30 ms; the fault makes it a second or more (the
-// events wait for the paint image's once-a-second check, or for far longer),
-// every time. So the window is opened up to three times, and the quickest
-// must be within 100 ms: a busy moment cannot fail the test, the fault does.
+// display, a few tens of milliseconds; the first window a process opens also
+// pays JUCE's one-off set-up, and a busy machine adds to any of them. Events
+// left in the queue make it a second or more, every time. So the window is
+// opened up to three times, and the quickest must be within 100 ms: a busy
+// moment cannot fail the test, events left waiting do.
 TEST (ChildWindowFrames, AnEditorInAHostWindowWithoutAWindowManagerPaintsAndHandlesItsExposeAtOnce)
 {
     tolerateX11Errors();

@@ -77,7 +77,7 @@ private:
     void selectCurve (int slot, int curve);
 
     // One of the slot parameters' id tables of processor/ParameterIds.h (index 0 is slot 1).
-    using SlotIds = const char* const[4];
+    using SlotIds = const char* const[numSlots];
     juce::RangedAudioParameter* slotParameter (const SlotIds& ids, int slot) const;
     juce::AudioParameterChoice* slotChoice (const SlotIds& ids, int slot) const;
     std::unique_ptr<ParamListener> refreshOn (juce::AudioProcessorParameter* parameter, int slot);

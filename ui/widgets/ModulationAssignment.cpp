@@ -1,5 +1,6 @@
 #include "ui/widgets/ModulationAssignment.h"
 
+#include "engine/ModRouting.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"
@@ -343,7 +344,7 @@ void wireKnob (widgets::KnobWidget& knob, VorlapsAudioProcessor& processor,
     // remembers, so its pulse and its menu never claim a learn that is over.
     knob.setLearnQuery ([&processor, id = parameterId] { return processor.isLearning (id); });
 
-    knob.setOnRevealInMatrix ([&knob, destination] { requestMatrix (knob, destination); });
+    knob.setOnRevealInMatrix ([&knob] { requestMatrix (knob); });
 }
 
 } // namespace vorlaps::ui::matrix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/EditorRequestHook.h"
+#include "ui/widgets/EditorRequests.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

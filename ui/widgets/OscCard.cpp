@@ -1,5 +1,6 @@
 #include "ui/widgets/OscCard.h"
 
+#include "engine/ModRouting.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/look/ChipPainter.h"
@@ -231,8 +232,7 @@ void OscCard::WaveListener::parameterChanged (const juce::String&, float)
 
 OscCard::OscCard (VorlapsAudioProcessor& processor, int oscIndex)
     : tree (processor.apvts),
-      index (oscIndex),
-      paramPrefix ("osc" + juce::String (oscIndex))
+      index (oscIndex)
 {
     // Nothing of the panel itself takes keys: a click on it leaves the focus where it is.
     setMouseClickGrabsKeyboardFocus (false);

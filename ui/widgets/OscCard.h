@@ -69,7 +69,6 @@ public:
 
     juce::AudioProcessorValueTreeState& tree;
     const int index;
-    const juce::String paramPrefix;
     std::array<std::unique_ptr<WaveCell>, numWaveCells> waveCells;
     int waveGroupId = 0;
     std::unique_ptr<WaveListener> waveListener;

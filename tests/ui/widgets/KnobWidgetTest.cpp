@@ -18,8 +18,8 @@ namespace
     // Stands for the editor around a knob: takes what the knob asks of it.
     struct RequestRecorder : juce::Component, matrix::EditorRequests
     {
-        void showMatrixFor (int destination) override { requests.push_back (destination); }
-        std::vector<int> requests;
+        void showMatrix() override { ++requests; }
+        int requests = 0;
     };
 
     struct ScopedClipboard
@@ -374,7 +374,7 @@ TEST_F (WiredKnob, TheRingsAmountFollowsTheSlot)
     EXPECT_TRUE (other.modulated);
 }
 
-TEST_F (WiredKnob, RevealInMatrixAsksTheEditorAroundItForTheDestination)
+TEST_F (WiredKnob, RevealInMatrixAsksTheEditorAroundItForTheMatrix)
 {
     RequestRecorder outer, inner;
     juce::Component panel;
@@ -383,13 +383,13 @@ TEST_F (WiredKnob, RevealInMatrixAsksTheEditorAroundItForTheDestination)
     panel.addChildComponent (knob);
 
     knob.handleMenuResult (6);
-    EXPECT_EQ (inner.requests, std::vector<int> { 4 });
-    EXPECT_TRUE (outer.requests.empty());
+    EXPECT_EQ (inner.requests, 1);
+    EXPECT_EQ (outer.requests, 0);
 
     panel.removeChildComponent (&knob);
     knob.handleMenuResult (6);   // in no editor: nothing happens
-    EXPECT_EQ (inner.requests.size(), 1u);
-    EXPECT_TRUE (outer.requests.empty());
+    EXPECT_EQ (inner.requests, 1);
+    EXPECT_EQ (outer.requests, 0);
 }
 
 TEST_F (WiredKnob, ResetCopyAndPasteAreOneGestureEach)

@@ -120,7 +120,7 @@ TEST_F (OscCardTest, NothingMovesWhileAValueChangesAndTheCardsLineUp)
             chips.push_back (chip.get());
     }
 
-    // The reported case first: OSC 2 DCW from 39 % to 100 %.
+    // A value text gaining a digit beside another knob: OSC 2 DCW from 39 % to 100 %.
     setReal (processor, "osc2DcwDepth", 0.39f);
     pumpMessages (2);
     const auto level = card2.levelKnob->getBounds();
@@ -179,8 +179,6 @@ TEST_F (OscCardTest, ControlsCaptionsAndParameters)
     {
         SCOPED_TRACE (c.prefix);
         const juce::String prefix (c.prefix);
-
-        EXPECT_EQ (c.card->paramPrefix, prefix);
 
         const char* envelopeSuffixes[] { "DcwAttack", "DcwDecay", "DcwSustain", "DcwRelease" };
         const char* envelopeCaptions[] { "A", "D", "S", "R" };

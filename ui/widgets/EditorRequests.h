@@ -15,12 +15,12 @@ class EditorRequests
 public:
     virtual ~EditorRequests() = default;
 
-    // Shows the modulation matrix (argument: the destination index).
-    virtual void showMatrixFor (int destination) = 0;
+    // Shows the modulation matrix.
+    virtual void showMatrix() = 0;
 };
 
 // Asks the editor around `widget` to show the matrix. Returns false, having
 // done nothing, when the widget lies in no editor.
-bool requestMatrix (juce::Component& widget, int destination);
+bool requestMatrix (juce::Component& widget);
 
 } // namespace vorlaps::ui::matrix

@@ -1,16 +1,16 @@
-#include "ui/widgets/EditorRequestHook.h"
+#include "ui/widgets/EditorRequests.h"
 
 namespace vorlaps::ui::matrix
 {
 
-bool requestMatrix (juce::Component& widget, int destination)
+bool requestMatrix (juce::Component& widget)
 {
     auto* editor = widget.findParentComponentOfClass<EditorRequests>();
 
     if (editor == nullptr)
         return false;
 
-    editor->showMatrixFor (destination);
+    editor->showMatrix();
     return true;
 }
 
