@@ -53,8 +53,15 @@ b_list() { picture_of "$b" 600x620+220+70; }
 b_search_box() { picture_of "$b" 400x30+250+34; }
 # The middle of A, where its dialogs show.
 a_middle() { picture_of "$a" 300x120+400+260; }
+# Waits (up to 5 s) until a picture differs from what it was: settle may
+# return before a loaded machine has painted what was done.
+differs() {
+  local before=$1; shift
+  for _ in $(seq 1 50); do [[ "$("$@")" != "$before" ]] && return 0; sleep 0.1; done
+  return 1
+}
 expect_dialog_in_a() {
-  if [[ "$(a_middle)" != "$1" ]]; then pass "A shows its $2"
+  if differs "$1" a_middle; then pass "A shows its $2"
   else fail "A shows its $2: its middle stays as it was"; fi
 }
 
@@ -146,7 +153,7 @@ check_dialog_in_a() {
   list=$(b_list)
   click "$b" 60 "$category_y"      # a category in B's sidebar
   shot "b-category-with-$dialog-open"
-  if [[ "$(b_list)" != "$list" ]]; then pass "a click on a category in B reaches B (A's $dialog open)"
+  if differs "$list" b_list; then pass "a click on a category in B reaches B (A's $dialog open)"
   else fail "a click on a category in B reaches B (A's $dialog open): B's list stays as it was"; fi
 
   box=$(b_search_box)
@@ -154,7 +161,7 @@ check_dialog_in_a() {
   type_text "$text"
   [[ -z "$then_keys" ]] || keys $then_keys
   shot "b-typed-with-$dialog-open"
-  if [[ "$(b_search_box)" != "$box" ]]; then pass "B's search box shows the keys typed into it (A's $dialog open)"
+  if differs "$box" b_search_box; then pass "B's search box shows the keys typed into it (A's $dialog open)"
   else fail "B's search box shows the keys typed into it (A's $dialog open): it stays as it was"; fi
   if [[ "$(user_files)" == "$files" ]]; then pass "keys typed into B write no preset (A's $dialog open)"
   else fail "keys typed into B write no preset (A's $dialog open): User/ holds $(user_files)"; fi
