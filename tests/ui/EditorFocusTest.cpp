@@ -420,3 +420,52 @@ TEST_F (EditorFocusTest, ADialogOfOneEditorLeavesTheOtherEditorsKeysAndClicksAlo
 
     closeWindow (second);
 }
+
+// Both editors ask for a name at once. JUCE asks only the dialog opened last
+// what it holds back; each editor's dialog still holds back its own editor,
+// and each takes what is typed into it.
+TEST_F (EditorFocusTest, TwoEditorsAskingAtOnceEachKeepTheirOwnDialog)
+{
+    ScopedUserPresetFolder userFolder;
+    VorlapsAudioProcessor otherProcessor;
+    auto second = std::make_unique<Editor> (otherProcessor);
+    second->setDisplayScale (0.75f);
+    second->setTopLeftPosition (editor->getRight(), 100);
+    putOnDesktopWithTheKeys (*second);
+
+    processor.setPresetInfo ("bass", {});
+    otherProcessor.setPresetInfo ("lead", {});
+    editor->savePreset (true);
+    second->savePreset (true);
+    auto* first = editor->getSaveDialog();
+    auto* last = second->getSaveDialog();
+    ASSERT_TRUE (first != nullptr && last != nullptr);
+    ASSERT_TRUE (last->isCurrentlyModal (true));
+    auto& firstField = *first->getTextEditor ("name");
+    auto& lastField = *last->getTextEditor ("name");
+
+    // Behind its dialog, the first editor still takes no click.
+    const auto octave = processor.apvts.getRawParameterValue (vorlaps::pid::octave)->load();
+    auto& octaveUp = editor->header.octaveUp;
+    clickThrough (*editor, octaveUp, octaveUp.getLocalBounds().getCentre());
+    EXPECT_EQ (processor.apvts.getRawParameterValue (vorlaps::pid::octave)->load(), octave);
+
+    // Its field takes a click and what is typed after it; Return saves.
+    clickThrough (*editor, firstField, firstField.getLocalBounds().getCentre());
+    ASSERT_TRUE (firstField.hasKeyboardFocus (false));
+    firstField.selectAll();
+    type ("Bass 9");
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+    EXPECT_TRUE (userFolder.file ("Bass 9.xml").existsAsFile());
+
+    // The other dialog is still open, untouched, and answers its own keys.
+    ASSERT_EQ (second->getSaveDialog(), last);
+    EXPECT_EQ (lastField.getText(), "lead");
+    clickThrough (*second, lastField, lastField.getLocalBounds().getCentre());
+    second->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpUntil ([&second] { return second->getSaveDialog() == nullptr; }));
+    EXPECT_FALSE (userFolder.file ("lead.xml").existsAsFile());
+
+    closeWindow (second);
+}
