@@ -46,7 +46,8 @@ enum Shape : int
     longText,          // n bytes of text inside the root
     oneValue,          // one attribute of n plain bytes
     referencesValue,   // one attribute of n character references "&#233;"
-    accentedValue      // one attribute of n 'é' as they are, which a save writes as references
+    accentedValue,     // one attribute of n 'é' as they are, which a save writes as references
+    lessThanValue      // one attribute of n "&lt;", the shortest reference a save writes
 };
 
 int uniqueRun = 0;
@@ -88,6 +89,8 @@ juce::String chunkText (Shape shape, int n)
         case accentedValue:
             return "<PARAMS>" + param + "/><EXTRA a=\""
                  + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), n) + "\"/></PARAMS>";
+        case lessThanValue:
+            return "<PARAMS>" + param + "/><EXTRA a=\"" + juce::String::repeatedString ("&lt;", n) + "\"/></PARAMS>";
     }
 
     return {};
@@ -254,14 +257,16 @@ BENCHMARK (BM_SaveAfter)
     ->Unit (benchmark::kMillisecond);
 
 // Character references, which the reader decodes: a value of 140,000 "&#233;" against a plain
-// value of the same input size, and 140,000 'é', whose save writes each as a reference. The
-// first load of each, and the load of its own save into another processor.
+// value of the same input size, 140,000 'é', whose save writes each as a reference, and
+// 210,000 "&lt;", as many references as those bytes hold. The first load of each, and the load
+// of its own save into another processor.
 BENCHMARK (BM_SetState)
     ->Name ("BM_SetState/references")
     ->ArgNames ({ "shape", "n" })
     ->Args ({ oneValue, 6 * 140000 })
     ->Args ({ referencesValue, 140000 })
     ->Args ({ accentedValue, 140000 })
+    ->Args ({ lessThanValue, 210000 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReloadSave)
@@ -270,5 +275,6 @@ BENCHMARK (BM_ReloadSave)
     ->Args ({ oneValue, 6 * 140000 })
     ->Args ({ referencesValue, 140000 })
     ->Args ({ accentedValue, 140000 })
+    ->Args ({ lessThanValue, 210000 })
     ->Iterations (3)
     ->Unit (benchmark::kMillisecond);
