@@ -221,16 +221,16 @@ BENCHMARK (BM_SetState)
 
 // The largest chunks the processor takes, and the save after them: the bounds on attributes on one
 // element, attributes in all, elements, start-tag bytes (the values) and text filled, less what the
-// save adds (all parameters, every controller learnt, the UISTATE); and the 16 MiB filled with long
-// values, which the reader refuses now.
+// saves add (all parameters, every controller learnt, the UISTATE, the preset's name on the root);
+// and the 16 MiB filled with long values, which the reader refuses now.
 BENCHMARK (BM_SetState)
     ->Name ("BM_SetState/accepted")
     ->ArgNames ({ "shape", "n" })
     ->Args ({ floodOnParam, 62 })
-    ->Args ({ floodOnRoot, 64 })
-    ->Args ({ spreadAttributes, 3672 })
+    ->Args ({ floodOnRoot, 63 })
+    ->Args ({ spreadAttributes, 3671 })
     ->Args ({ emptyElements, 3883 })
-    ->Args ({ longValues, 251331 })
+    ->Args ({ longValues, 248276 })
     ->Args ({ longText, mib - 64 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
@@ -238,10 +238,10 @@ BENCHMARK (BM_SaveAfter)
     ->Name ("BM_SaveAfter/accepted")
     ->ArgNames ({ "shape", "n" })
     ->Args ({ floodOnParam, 62 })
-    ->Args ({ floodOnRoot, 64 })
-    ->Args ({ spreadAttributes, 3672 })
+    ->Args ({ floodOnRoot, 63 })
+    ->Args ({ spreadAttributes, 3671 })
     ->Args ({ emptyElements, 3883 })
-    ->Args ({ longValues, 251331 })
+    ->Args ({ longValues, 248276 })
     ->Args ({ longValues, 4 * mib - 1024 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

@@ -61,10 +61,10 @@ namespace
     {
     public:
         // escaped: where to note the values that hold entities, or null.
-        Scanner (const char* text, std::size_t numBytes, std::vector<EscapedValue>* escaped = nullptr) noexcept
-            : p (text), end (text + numBytes), text (text), escaped (escaped)
+        Scanner (const char* utf8, std::size_t numBytes, std::vector<EscapedValue>* escapedValues = nullptr) noexcept
+            : p (utf8), end (utf8 + numBytes), text (utf8), escaped (escapedValues)
         {
-            if (const void* zero = std::memchr (text, 0, numBytes))
+            if (const void* zero = std::memchr (utf8, 0, numBytes))
                 end = static_cast<const char*> (zero);
         }
 
@@ -97,12 +97,8 @@ namespace
                 }
                 else if (startsWith ("</"))
                 {
-                    const auto* start = p;
-
                     if (! skipPast (">"))
                         return Problem::notXml;
-
-                    found.written.textBytes += (std::size_t) (p - start);
 
                     if (--depth == 0)
                         return Problem::none;   // the reader stops here
@@ -137,19 +133,6 @@ namespace
             }
 
             return Problem::notXml;   // elements left open
-        }
-
-        // Whether every attribute value read holds only characters that
-        // JUCE's writer writes as they are (and no entity), and what the
-        // writer would then write.
-        Found found { true, {} };
-
-        Found result() const noexcept
-        {
-            auto r = found;
-            r.written.elements = elements;
-            r.written.attributes = attributes;
-            return r;
         }
 
     private:
@@ -284,28 +267,28 @@ namespace
 
             while (p < end)
             {
-                if (*p == quote)
+                const char c = *p;
+
+                if (c == quote)
                 {
                     ++p;
                     return true;
                 }
 
-                if (writtenSizes.bytes[(unsigned char) *p] == 1)
-                {
-                    ++p;
-                    continue;
-                }
-
-                found.plainValues = false;
-
-                if (*p == '<')
+                if (c == '<')
                     return false;   // never written unescaped
 
-                if (*p == '&')
+                if (c != '&')
+                {
+                    ++p;
+                }
+                else
+                {
                     valueHasEntity = true;
 
-                if (! (*p == '&' ? readEntity() : (++p, true)))
-                    return false;
+                    if (! readEntity())
+                        return false;
+                }
             }
 
             return false;
@@ -401,12 +384,8 @@ namespace
             if (! skipMisc())
                 return false;
 
-            const auto* tagName = p;
-
             if (! readName())
                 return false;
-
-            found.written.tagBytes += 1 + (std::size_t) (p - tagName) + 2;   // "<name/>"
 
             if (++elements > maxElements)
             {
@@ -427,7 +406,6 @@ namespace
                 {
                     selfClosing = *p == '/';
                     p += selfClosing ? 2 : 1;
-                    found.written.mostOnOneElement = juce::jmax (found.written.mostOnOneElement, ownAttributes);
                     return true;
                 }
 
@@ -456,9 +434,6 @@ namespace
 
                 if (! readQuoted() || ! noteEscaped (value, ownAttributes))
                     return false;
-
-                // ' name="value"', the quotes read with the value
-                found.written.tagBytes += 1 + names[ownAttributes].length + 1 + (std::size_t) (p - value);
             }
         }
     };
@@ -598,43 +573,18 @@ namespace
     }
 } // namespace
 
-bool WrittenSize::withinBounds() const noexcept
+bool Size::withinBounds() const noexcept
 {
     return elements <= maxElements && attributes <= maxAttributes && mostOnOneElement <= maxAttributesPerElement
         && tagBytes <= maxTagBytes && textBytes <= maxTextBytes;
 }
 
-WrittenSize& WrittenSize::operator+= (const WrittenSize& other) noexcept
-{
-    elements += other.elements;
-    attributes += other.attributes;
-    mostOnOneElement = juce::jmax (mostOnOneElement, other.mostOnOneElement);
-    tagBytes += other.tagBytes;
-    textBytes += other.textBytes;
-    return *this;
-}
-
-WrittenSize& WrittenSize::operator-= (const WrittenSize& other) noexcept
-{
-    elements -= other.elements;
-    attributes -= other.attributes;
-    tagBytes -= juce::jmin (tagBytes, other.tagBytes);
-    textBytes -= juce::jmin (textBytes, other.textBytes);
-    return *this;
-}
-
-Problem check (const char* utf8, std::size_t numBytes, Found* found) noexcept
+Problem check (const char* utf8, std::size_t numBytes) noexcept
 {
     if (utf8 == nullptr)
         return Problem::notXml;
 
-    Scanner scanner (utf8, numBytes);
-    const auto problem = scanner.run();
-
-    if (found != nullptr)
-        *found = scanner.result();
-
-    return problem;
+    return Scanner (utf8, numBytes).run();
 }
 
 std::size_t writtenBytes (const char* utf8) noexcept
@@ -664,36 +614,35 @@ Parsed parse (const juce::String& text)
     Scanner scanner (utf8, numBytes, &escaped);
 
     if (const auto problem = scanner.run(); problem != Problem::none)
-        return { nullptr, problem, {} };
+        return { nullptr, problem };
 
-    const auto found = scanner.result();
     auto xml = escaped.empty() ? juce::parseXML (text) : parseDecodingValues (utf8, numBytes, escaped);
 
     if (xml == nullptr)
-        return { nullptr, Problem::notXml, {} };
+        return { nullptr, Problem::notXml };
 
-    return { std::move (xml), Problem::none, found };
+    return { std::move (xml), Problem::none };
 }
 
 Parsed readFile (const juce::File& file, juce::int64 maxBytes)
 {
     if (! file.existsAsFile())
-        return { nullptr, Problem::unreadable, {} };
+        return { nullptr, Problem::unreadable };
 
     if (file.getSize() > maxBytes)
-        return { nullptr, Problem::tooLarge, {} };
+        return { nullptr, Problem::tooLarge };
 
     juce::FileInputStream in (file);
 
     if (in.failedToOpen())
-        return { nullptr, Problem::unreadable, {} };
+        return { nullptr, Problem::unreadable };
 
     // One byte more than allowed tells a file that grew since its size was taken.
     juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
 
     if ((juce::int64) data.getSize() > maxBytes)
-        return { nullptr, Problem::tooLarge, {} };
+        return { nullptr, Problem::tooLarge };
 
     return parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
 }
