@@ -200,9 +200,9 @@ vorlaps::safexml::Parsed readChunkXml (const void* data, int sizeInBytes)
 class SaveMeasure
 {
 public:
-    // isParameterId: whether a PARAM child of the root with this id gets a
-    // value in a save. nameBytes: the longest the preset's name may be
-    // written, on the root and in the UISTATE.
+    // namesParameter: whether a PARAM child of the root with this id gets a
+    // value in a save. longestNameBytes: the longest the preset's name may
+    // be written, on the root and in the UISTATE.
     SaveMeasure (std::function<bool (const juce::String&)> namesParameter, std::size_t longestNameBytes)
         : isParameterId (std::move (namesParameter)), nameBytes (longestNameBytes)
     {
