@@ -142,9 +142,9 @@ private:
     // The parameter tree as last loaded (guarded by stateLock): what a save
     // writes, with the parameters' current values.
     juce::ValueTree savedTree;
-    // A learn map with every controller learnt, as long as one can be, for
-    // saveWouldBeRead (made once, under stateLock).
-    juce::ValueTree everyControllerLearnt;
+    // What a chunk's learn map with every controller learnt, as long as one
+    // can be, comes to (measured once by saveWouldBeRead, under stateLock).
+    vorlaps::safexml::Size everyControllerLearnt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlapsAudioProcessor)
 };

@@ -260,7 +260,7 @@ namespace
             return true;
         }
 
-        bool readQuoted() noexcept
+        [[gnu::always_inline]] bool readQuoted() noexcept
         {
             const char quote = *p++;
             valueHasEntity = false;
@@ -294,11 +294,13 @@ namespace
             return false;
         }
 
-        bool noteEscaped (const char* value, int attribute) noexcept
+        [[gnu::always_inline]] bool noteEscaped (const char* value, int attribute) noexcept
         {
-            if (escaped == nullptr || ! valueHasEntity)
-                return true;
+            return escaped == nullptr || ! valueHasEntity || noteEscapedValue (value, attribute);
+        }
 
+        bool noteEscapedValue (const char* value, int attribute) noexcept
+        {
             try
             {
                 escaped->push_back ({ (std::size_t) (value + 1 - text), (std::size_t) (p - 1 - text), elements - 1, attribute });

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -63,8 +62,22 @@ std::size_t writtenBytes (const juce::var& value)
     if (value.isString())
         return writtenBytes (value.toString());
 
-    if (value.isInt() || value.isInt64() || value.isBool())
-        return value.toString().getNumBytesAsUTF8();
+    if (value.isBool())
+        return 1;
+
+    if (value.isInt() || value.isInt64())
+    {
+        auto n = (juce::int64) value;
+        std::size_t digits = n < 0 ? 2 : 1;
+
+        while (n <= -10 || n >= 10)
+        {
+            n /= 10;
+            ++digits;
+        }
+
+        return digits;
+    }
 
     return maxValueBytes;
 }
@@ -87,20 +100,28 @@ public:
         return sizeof (xmlHeader) - 1 + 4 + size.tagBytes + size.textBytes + 2;
     }
 
-    void startTag (const juce::String& type, int depth) noexcept
+    // An element's type: its bytes, and its characters (which JUCE's writer
+    // indents a wrapped start tag by).
+    struct Type
+    {
+        explicit Type (const juce::String& name) : bytes (name.getNumBytesAsUTF8()), characters ((std::size_t) name.length()) {}
+        std::size_t bytes, characters;
+    };
+
+    void startTag (const Type& type, int depth) noexcept
     {
         ++size.elements;
-        size.tagBytes += 1 + type.getNumBytesAsUTF8();
+        size.tagBytes += 1 + type.bytes;
 
         if (laidOut && depth > 0)
             size.textBytes += 2 + 2 * (std::size_t) depth;
 
         lineBytes = 0;
-        wrapIndent = 2 * (std::size_t) depth + (std::size_t) type.length() + 1;
+        wrapIndent = 2 * (std::size_t) depth + type.characters + 1;
         onThisElement = 0;
     }
 
-    void attribute (const juce::Identifier& name, std::size_t valueBytes) noexcept
+    void attribute (std::size_t nameBytes, std::size_t valueBytes) noexcept
     {
         if (laidOut && lineBytes > 60)
         {
@@ -108,7 +129,7 @@ public:
             lineBytes = 0;
         }
 
-        const auto bytes = 1 + name.toString().getNumBytesAsUTF8() + 2 + valueBytes + 1;   // ' name="value"'
+        const auto bytes = 1 + nameBytes + 2 + valueBytes + 1;   // ' name="value"'
         size.tagBytes += bytes;
         lineBytes += bytes;
         ++size.attributes;
@@ -117,12 +138,22 @@ public:
 
     void endStartTag (bool holdsElements) noexcept { size.tagBytes += holdsElements ? 1 : 2; }   // ">" or "/>"
 
-    void endTag (const juce::String& type, int depth) noexcept
+    // What another form counted, as if written here.
+    void include (const vorlaps::safexml::Size& other) noexcept
+    {
+        size.elements += other.elements;
+        size.attributes += other.attributes;
+        size.mostOnOneElement = juce::jmax (size.mostOnOneElement, other.mostOnOneElement);
+        size.tagBytes += other.tagBytes;
+        size.textBytes += other.textBytes;
+    }
+
+    void endTag (const Type& type, int depth) noexcept
     {
         if (laidOut)
             size.textBytes += 2 + 2 * (std::size_t) depth;
 
-        size.textBytes += 2 + type.getNumBytesAsUTF8() + 1;
+        size.textBytes += 2 + type.bytes + 1;
     }
 
 private:
@@ -200,20 +231,30 @@ vorlaps::safexml::Parsed readChunkXml (const void* data, int sizeInBytes)
 class SaveMeasure
 {
 public:
-    // namesParameter: whether a PARAM child of the root with this id gets a
-    // value in a save. longestNameBytes: the longest the preset's name may
+    // parameters: a PARAM child of the root whose id names one of them gets
+    // a value in a save. longestNameBytes: the longest the preset's name may
     // be written, on the root and in the UISTATE.
-    SaveMeasure (std::function<bool (const juce::String&)> namesParameter, std::size_t longestNameBytes)
-        : isParameterId (std::move (namesParameter)), nameBytes (longestNameBytes)
+    SaveMeasure (const juce::AudioProcessorValueTreeState* parameters, std::size_t longestNameBytes)
+        : apvts (parameters), nameBytes (longestNameBytes)
     {
     }
 
     WrittenForm chunk { false }, file { true };
 
-    // root: the tree both saves write; chunkOnly: what the chunk appends to it.
-    void measure (const juce::ValueTree& root, std::initializer_list<juce::ValueTree> chunkOnly)
+    // A child of the root that the chunk alone writes, measured alone.
+    static vorlaps::safexml::Size chunkOnly (const juce::ValueTree& child)
     {
-        const auto type = root.getType().toString();
+        SaveMeasure alone (nullptr, 0);
+        alone.element (child, 1, child.hasType (uiStateType) ? Role::ui : Role::other, false);
+        return alone.chunk.size;
+    }
+
+    // root: the tree both saves write; chunkAdds: what the chunk appends to
+    // it, and chunkAddsMeasured, as chunkOnly() measured it.
+    void measure (const juce::ValueTree& root, std::initializer_list<juce::ValueTree> chunkAdds,
+                  const vorlaps::safexml::Size& chunkAddsMeasured)
+    {
+        const WrittenForm::Type type (root.getType().toString());
         const bool fileHoldsElements = root.getNumChildren() > 0;
 
         chunk.startTag (type, 0);
@@ -224,13 +265,15 @@ public:
 
         for (const auto& child : root)
         {
-            const bool valued = child.hasType (paramType) && isParameterId (child.getProperty (idAttr).toString());
+            const bool valued = child.hasType (paramType) && apvts != nullptr
+                             && apvts->getParameter (child.getProperty (idAttr).toString()) != nullptr;
             element (child, 1, valued ? Role::parameter : Role::other, true);
         }
 
-        for (const auto& child : chunkOnly)
+        for (const auto& child : chunkAdds)
             element (child, 1, child.hasType (uiStateType) ? Role::ui : Role::other, false);
 
+        chunk.include (chunkAddsMeasured);
         chunk.endTag (type, 0);
 
         if (fileHoldsElements)
@@ -259,12 +302,12 @@ private:
         std::size_t longest;
     };
 
-    std::function<bool (const juce::String&)> isParameterId;
+    const juce::AudioProcessorValueTreeState* apvts;
     std::size_t nameBytes;
 
     void element (const juce::ValueTree& tree, int depth, Role role, bool inFile)
     {
-        const auto type = tree.getType().toString();
+        const WrittenForm::Type type (tree.getType().toString());
         const bool holdsElements = tree.getNumChildren() > 0;
 
         chunk.startTag (type, depth);
@@ -309,9 +352,10 @@ private:
 
         const auto add = [&] (const juce::Identifier& name, std::size_t bytes)
         {
-            chunk.attribute (name, bytes);
+            const auto attributeNameBytes = name.toString().getNumBytesAsUTF8();
+            chunk.attribute (attributeNameBytes, bytes);
             if (inFile)
-                file.attribute (name, bytes);
+                file.attribute (attributeNameBytes, bytes);
         };
 
         for (int i = 0; i < tree.getNumProperties(); ++i)
@@ -409,12 +453,12 @@ juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& load
 bool VorlapsAudioProcessor::saveWouldBeRead (const juce::ValueTree& saved, const juce::String& name,
                                               const juce::String& source)
 {
-    if (! everyControllerLearnt.isValid())
-        everyControllerLearnt = learnTreeWithEveryControllerOnTheLongestId();
+    // The learn map is the same for every state: measured once.
+    if (everyControllerLearnt.elements == 0)
+        everyControllerLearnt = SaveMeasure::chunkOnly (learnTreeWithEveryControllerOnTheLongestId());
 
-    SaveMeasure measure ([this] (const juce::String& id) { return apvts.getParameter (id) != nullptr; },
-                         juce::jmax (nameRoom, writtenBytes (name)));
-    measure.measure (saved, { everyControllerLearnt, uiTree (name, source, true, std::numeric_limits<int>::min()) });
+    SaveMeasure measure (&apvts, juce::jmax (nameRoom, writtenBytes (name)));
+    measure.measure (saved, { uiTree (name, source, true, std::numeric_limits<int>::min()) }, everyControllerLearnt);
     return measure.withinBounds();
 }
 
