@@ -130,8 +130,10 @@ private:
     // preset name and source given (which the save's UISTATE holds), would
     // not be read again: then false, with nothing changed.
     bool replaceParameterTree (const juce::ValueTree& tree, const juce::String& name, const juce::String& source);
-    bool saveWouldBeRead (const juce::ValueTree& saved, const juce::String& name, const juce::String& source);
-    juce::ValueTree learnTreeWithEveryControllerOnTheLongestId() const;
+    bool saveWouldBeRead (const juce::ValueTree& saved, const juce::String& name, const juce::String& source) const;
+    // What a chunk's learn map with every controller learnt, as long as one
+    // can be, comes to: the same for every state, so measured once.
+    vorlaps::safexml::Size measureEveryControllerLearnt() const;
     juce::ValueTree currentTreeCopy() const;
 
     // Serialises saves, restores, preset loads and the undo manager's
@@ -142,8 +144,7 @@ private:
     // The parameter tree as last loaded (guarded by stateLock): what a save
     // writes, with the parameters' current values.
     juce::ValueTree savedTree;
-    // What a chunk's learn map with every controller learnt, as long as one
-    // can be, comes to (measured once by saveWouldBeRead, under stateLock).
+    // measureEveryControllerLearnt(), at construction.
     vorlaps::safexml::Size everyControllerLearnt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlapsAudioProcessor)

@@ -44,6 +44,20 @@ namespace
 
     constexpr WrittenSizes writtenSizes;
 
+    // The characters that end a run of plain ones in an attribute value.
+    struct ValueStops
+    {
+        std::array<bool, 256> stops {};
+
+        constexpr ValueStops()
+        {
+            for (const char c : { '"', '\'', '<', '&' })
+                stops[(unsigned char) c] = true;
+        }
+    };
+
+    constexpr ValueStops valueStops;
+
     // An attribute value that holds entities: its bytes between the quotes,
     // and where it stands, as the n-th attribute of the n-th element in
     // document order (the document element is 0).
@@ -269,25 +283,29 @@ namespace
             {
                 const char c = *p;
 
-                if (c == quote)
+                if (! valueStops.stops[(unsigned char) c])
+                {
+                    ++p;
+                }
+                else if (c == quote)
                 {
                     ++p;
                     return true;
                 }
-
-                if (c == '<')
-                    return false;   // never written unescaped
-
-                if (c != '&')
+                else if (c == '<')
                 {
-                    ++p;
+                    return false;   // never written unescaped
                 }
-                else
+                else if (c == '&')
                 {
                     valueHasEntity = true;
 
                     if (! readEntity())
                         return false;
+                }
+                else
+                {
+                    ++p;   // the other quote
                 }
             }
 

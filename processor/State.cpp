@@ -451,18 +451,14 @@ juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& load
 }
 
 bool VorlapsAudioProcessor::saveWouldBeRead (const juce::ValueTree& saved, const juce::String& name,
-                                              const juce::String& source)
+                                              const juce::String& source) const
 {
-    // The learn map is the same for every state: measured once.
-    if (everyControllerLearnt.elements == 0)
-        everyControllerLearnt = SaveMeasure::chunkOnly (learnTreeWithEveryControllerOnTheLongestId());
-
     SaveMeasure measure (&apvts, juce::jmax (nameRoom, writtenBytes (name)));
     measure.measure (saved, { uiTree (name, source, true, std::numeric_limits<int>::min()) }, everyControllerLearnt);
     return measure.withinBounds();
 }
 
-juce::ValueTree VorlapsAudioProcessor::learnTreeWithEveryControllerOnTheLongestId() const
+vorlaps::safexml::Size VorlapsAudioProcessor::measureEveryControllerLearnt() const
 {
     std::size_t longest = 0;
     int index = 0;
@@ -481,7 +477,7 @@ juce::ValueTree VorlapsAudioProcessor::learnTreeWithEveryControllerOnTheLongestI
     for (auto& c : all)
         c.store (index);
 
-    return learnTree (all, parameterList);
+    return SaveMeasure::chunkOnly (learnTree (all, parameterList));
 }
 
 bool VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree, const juce::String& name,
