@@ -43,7 +43,11 @@ enum Shape : int
     spreadAttributes,  // n distinct names, 32 to an element
     emptyElements,     // n foreign elements without attributes
     longValues,        // four attributes of n bytes each
-    longText           // n bytes of text inside the root
+    longText,          // n bytes of text inside the root
+    oneValue,          // one attribute of n plain bytes
+    referencesValue,   // one attribute of n character references "&#233;"
+    accentedValue,     // one attribute of n 'é' as they are, which a save writes as references
+    lessThanValue      // one attribute of n "&lt;", the shortest reference a save writes
 };
 
 int uniqueRun = 0;
@@ -78,6 +82,15 @@ juce::String chunkText (Shape shape, int n)
         }
         case longText:
             return "<PARAMS>" + param + "/>" + juce::String::repeatedString ("t", n) + "</PARAMS>";
+        case oneValue:
+            return "<PARAMS>" + param + "/><EXTRA a=\"" + juce::String::repeatedString ("x", n) + "\"/></PARAMS>";
+        case referencesValue:
+            return "<PARAMS>" + param + "/><EXTRA a=\"" + juce::String::repeatedString ("&#233;", n) + "\"/></PARAMS>";
+        case accentedValue:
+            return "<PARAMS>" + param + "/><EXTRA a=\""
+                 + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), n) + "\"/></PARAMS>";
+        case lessThanValue:
+            return "<PARAMS>" + param + "/><EXTRA a=\"" + juce::String::repeatedString ("&lt;", n) + "\"/></PARAMS>";
     }
 
     return {};
@@ -124,8 +137,68 @@ void BM_SaveAfter (benchmark::State& state)
     state.counters["savedMB"] = (double) saved.getSize() / (1024.0 * 1024.0);
 }
 
+// Arguments: shape, n. Loads the chunk into one processor and saves it, then times loading that
+// save into another: what a host pays when it reopens the project.
+void BM_ReloadSave (benchmark::State& state)
+{
+    VorlapsAudioProcessor first;
+    const auto chunk = chunkOf (chunkText ((Shape) state.range (0), (int) state.range (1)));
+    first.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    juce::MemoryBlock saved;
+    first.getStateInformation (saved);
+    bool applied = false;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        VorlapsAudioProcessor second;
+        state.ResumeTiming();
+        second.setStateInformation (saved.getData(), (int) saved.getSize());
+        applied = juce::approximatelyEqual (osc1Level (second), -12.0f);
+    }
+
+    state.counters["applied"] = applied ? 1.0 : 0.0;
+    state.counters["savedMB"] = (double) saved.getSize() / (1024.0 * 1024.0);
+}
+
+// The chunk a processor writes after its preset was named and every controller learnt, with one
+// parameter changed: the state a host hands back every time a project opens.
+juce::MemoryBlock normalChunk()
+{
+    VorlapsAudioProcessor processor;
+    auto* param = processor.apvts.getParameter ("osc1Level");
+    param->setValueNotifyingHost (param->convertTo0to1 (-12.0f));
+
+    for (int c = 0; c < 128; ++c)
+        processor.ccToParameter[(size_t) c] = c % (int) processor.parameterList.size();
+
+    processor.setPresetInfo ("Glass Pad", "factory:glass_pad.xml");
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+// Times one setStateInformation of the normal chunk, repeated.
+void BM_SetStateNormal (benchmark::State& state)
+{
+    VorlapsAudioProcessor processor;
+    const auto chunk = normalChunk();
+    bool applied = false;
+
+    for (auto _ : state)
+    {
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        applied = juce::approximatelyEqual (osc1Level (processor), -12.0f);
+    }
+
+    state.counters["applied"] = applied ? 1.0 : 0.0;
+    state.counters["chunkKB"] = (double) chunk.getSize() / 1024.0;
+}
+
 constexpr int mib = 1 << 20;
 } // namespace
+
+BENCHMARK (BM_SetStateNormal)->Name ("BM_SetState/normal")->Unit (benchmark::kMicrosecond);
 
 // The attribute flood on one element, at 100k, 300k and 600k names.
 BENCHMARK (BM_SetState)
@@ -148,16 +221,16 @@ BENCHMARK (BM_SetState)
 
 // The largest chunks the processor takes, and the save after them: the bounds on attributes on one
 // element, attributes in all, elements, start-tag bytes (the values) and text filled, less what the
-// save adds (all parameters, every controller learnt, the UISTATE); and the 16 MiB filled with long
-// values, which the reader refuses now.
+// saves add (all parameters, every controller learnt, the UISTATE, the preset's name on the root);
+// and the 16 MiB filled with long values, which the reader refuses now.
 BENCHMARK (BM_SetState)
     ->Name ("BM_SetState/accepted")
     ->ArgNames ({ "shape", "n" })
     ->Args ({ floodOnParam, 62 })
-    ->Args ({ floodOnRoot, 64 })
-    ->Args ({ spreadAttributes, 3672 })
+    ->Args ({ floodOnRoot, 63 })
+    ->Args ({ spreadAttributes, 3671 })
     ->Args ({ emptyElements, 3883 })
-    ->Args ({ longValues, 251331 })
+    ->Args ({ longValues, 248276 })
     ->Args ({ longText, mib - 64 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
@@ -165,10 +238,10 @@ BENCHMARK (BM_SaveAfter)
     ->Name ("BM_SaveAfter/accepted")
     ->ArgNames ({ "shape", "n" })
     ->Args ({ floodOnParam, 62 })
-    ->Args ({ floodOnRoot, 64 })
-    ->Args ({ spreadAttributes, 3672 })
+    ->Args ({ floodOnRoot, 63 })
+    ->Args ({ spreadAttributes, 3671 })
     ->Args ({ emptyElements, 3883 })
-    ->Args ({ longValues, 251331 })
+    ->Args ({ longValues, 248276 })
     ->Args ({ longValues, 4 * mib - 1024 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
@@ -181,4 +254,27 @@ BENCHMARK (BM_SaveAfter)
     ->Args ({ floodOnRoot, 58827 })
     ->Args ({ floodOnParam, 41443 })
     ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+
+// Character references, which the reader decodes: a value of 140,000 "&#233;" against a plain
+// value of the same input size, 140,000 'é', whose save writes each as a reference, and
+// 210,000 "&lt;", as many references as those bytes hold. The first load of each, and the load
+// of its own save into another processor.
+BENCHMARK (BM_SetState)
+    ->Name ("BM_SetState/references")
+    ->ArgNames ({ "shape", "n" })
+    ->Args ({ oneValue, 6 * 140000 })
+    ->Args ({ referencesValue, 140000 })
+    ->Args ({ accentedValue, 140000 })
+    ->Args ({ lessThanValue, 210000 })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReloadSave)
+    ->Name ("BM_ReloadSave/references")
+    ->ArgNames ({ "shape", "n" })
+    ->Args ({ oneValue, 6 * 140000 })
+    ->Args ({ referencesValue, 140000 })
+    ->Args ({ accentedValue, 140000 })
+    ->Args ({ lessThanValue, 210000 })
+    ->Iterations (3)
     ->Unit (benchmark::kMillisecond);

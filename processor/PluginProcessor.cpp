@@ -32,6 +32,7 @@ VorlapsAudioProcessor::VorlapsAudioProcessor()
     loadingState.store (false);
 
     savedTree = apvts.copyState();
+    everyControllerLearnt = measureEveryControllerLearnt();
     startTimer (1000);
 }
 

@@ -65,6 +65,10 @@ public:
     // Non-finite values of the tree's children become their parameter's
     // default; returns how many.
     int sanitiseStateTree (juce::ValueTree& tree);
+    // The longest preset name, in characters, that the user may type (when
+    // renaming or saving under a new name): what a save leaves room for.
+    static constexpr int maxPresetNameLength = 1024;
+
     void setPresetInfo (const juce::String& name, const juce::String& source);
     void setPresetName (const juce::String& name);
     juce::String getPresetName() const;
@@ -122,28 +126,14 @@ private:
     // Turns a loaded tree into the parameter tree: root "PARAMS", every
     // parameter named once with a value, so nothing is reset or lost.
     juce::ValueTree completeTree (const juce::ValueTree& loaded) const;
-    // What a save writes besides the tree: the preset identity. fits: the
-    // reader's count showed the save within its bounds with room to spare,
-    // but for the attributes on one element (at most mostOnOneElement as
-    // read); others: what the reader counted of the tree's elements other
-    // than the root's tag and the PARAMs, as the writer writes them (null:
-    // not known, so counted here).
-    struct LoadedIdentity
-    {
-        juce::String name, source;
-        bool fits = false;
-        int mostOnOneElement = 0;
-        const vorlaps::safexml::WrittenSize* others = nullptr;
-    };
-
-    // False, with nothing changed, when a save of the tree would not be
-    // read again.
-    bool replaceParameterTree (const juce::ValueTree& tree, const LoadedIdentity& identity);
-    bool saveWouldBeRead (const juce::ValueTree& complete, const juce::ValueTree& loaded,
-                          const LoadedIdentity& identity) const;
-    bool fitsWithRoomToSpare (const vorlaps::safexml::WrittenSize& whole, int rewritten,
-                              const juce::String& name, const juce::String& source) const;
-    std::size_t longestParameterIdBytes() const;
+    // Takes the tree as the parameter tree, unless a save of it, under the
+    // preset name and source given (which the save's UISTATE holds), would
+    // not be read again: then false, with nothing changed.
+    bool replaceParameterTree (const juce::ValueTree& tree, const juce::String& name, const juce::String& source);
+    bool saveWouldBeRead (const juce::ValueTree& saved, const juce::String& name, const juce::String& source) const;
+    // What a chunk's learn map with every controller learnt, as long as one
+    // can be, comes to: the same for every state, so measured once.
+    vorlaps::safexml::Size measureEveryControllerLearnt() const;
     juce::ValueTree currentTreeCopy() const;
 
     // Serialises saves, restores, preset loads and the undo manager's
@@ -154,6 +144,8 @@ private:
     // The parameter tree as last loaded (guarded by stateLock): what a save
     // writes, with the parameters' current values.
     juce::ValueTree savedTree;
+    // measureEveryControllerLearnt(), at construction.
+    vorlaps::safexml::Size everyControllerLearnt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlapsAudioProcessor)
 };

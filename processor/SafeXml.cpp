@@ -1,8 +1,10 @@
 #include "processor/SafeXml.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vorlaps::safexml
 {
@@ -42,6 +44,29 @@ namespace
 
     constexpr WrittenSizes writtenSizes;
 
+    // The characters that end a run of plain ones in an attribute value.
+    struct ValueStops
+    {
+        std::array<bool, 256> stops {};
+
+        constexpr ValueStops()
+        {
+            for (const char c : { '"', '\'', '<', '&' })
+                stops[(unsigned char) c] = true;
+        }
+    };
+
+    constexpr ValueStops valueStops;
+
+    // An attribute value that holds entities: its bytes between the quotes,
+    // and where it stands, as the n-th attribute of the n-th element in
+    // document order (the document element is 0).
+    struct EscapedValue
+    {
+        std::size_t begin, end;
+        int element, attribute;
+    };
+
     // One pass over the text with an explicit count of open elements. It
     // follows JUCE's reader wherever the two agree on plain XML and refuses
     // everything else, so that whatever it lets through the reader nests no
@@ -49,10 +74,11 @@ namespace
     class Scanner
     {
     public:
-        Scanner (const char* text, std::size_t numBytes) noexcept
-            : p (text), end (text + numBytes)
+        // escaped: where to note the values that hold entities, or null.
+        Scanner (const char* utf8, std::size_t numBytes, std::vector<EscapedValue>* escapedValues = nullptr) noexcept
+            : p (utf8), end (utf8 + numBytes), text (utf8), escaped (escapedValues)
         {
-            if (const void* zero = std::memchr (text, 0, numBytes))
+            if (const void* zero = std::memchr (utf8, 0, numBytes))
                 end = static_cast<const char*> (zero);
         }
 
@@ -85,12 +111,8 @@ namespace
                 }
                 else if (startsWith ("</"))
                 {
-                    const auto* start = p;
-
                     if (! skipPast (">"))
                         return Problem::notXml;
-
-                    found.written.textBytes += (std::size_t) (p - start);
 
                     if (--depth == 0)
                         return Problem::none;   // the reader stops here
@@ -127,22 +149,12 @@ namespace
             return Problem::notXml;   // elements left open
         }
 
-        // Whether every attribute value read holds only characters that
-        // JUCE's writer writes as they are (and no entity), and what the
-        // writer would then write.
-        Found found { true, {} };
-
-        Found result() const noexcept
-        {
-            auto r = found;
-            r.written.elements = elements;
-            r.written.attributes = attributes;
-            return r;
-        }
-
     private:
         const char* p;
         const char* end;
+        const char* const text;
+        std::vector<EscapedValue>* const escaped;
+        bool valueHasEntity = false;   // in the value readQuoted() read last
         int elements = 0;   // start tags read, and their attributes
         int attributes = 0;
         std::size_t tagBytes = 0;
@@ -262,34 +274,61 @@ namespace
             return true;
         }
 
-        bool readQuoted() noexcept
+        [[gnu::always_inline]] bool readQuoted() noexcept
         {
             const char quote = *p++;
+            valueHasEntity = false;
 
             while (p < end)
             {
-                if (*p == quote)
+                const char c = *p;
+
+                if (! valueStops.stops[(unsigned char) c])
+                {
+                    ++p;
+                }
+                else if (c == quote)
                 {
                     ++p;
                     return true;
                 }
-
-                if (writtenSizes.bytes[(unsigned char) *p] == 1)
+                else if (c == '<')
                 {
-                    ++p;
-                    continue;
-                }
-
-                found.plainValues = false;
-
-                if (*p == '<')
                     return false;   // never written unescaped
+                }
+                else if (c == '&')
+                {
+                    valueHasEntity = true;
 
-                if (! (*p == '&' ? readEntity() : (++p, true)))
-                    return false;
+                    if (! readEntity())
+                        return false;
+                }
+                else
+                {
+                    ++p;   // the other quote
+                }
             }
 
             return false;
+        }
+
+        [[gnu::always_inline]] bool noteEscaped (const char* value, int attribute) noexcept
+        {
+            return escaped == nullptr || ! valueHasEntity || noteEscapedValue (value, attribute);
+        }
+
+        bool noteEscapedValue (const char* value, int attribute) noexcept
+        {
+            try
+            {
+                escaped->push_back ({ (std::size_t) (value + 1 - text), (std::size_t) (p - 1 - text), elements - 1, attribute });
+                return true;
+            }
+            catch (...)
+            {
+                overBound = true;
+                return false;
+            }
         }
 
         struct AttributeName
@@ -365,12 +404,8 @@ namespace
             if (! skipMisc())
                 return false;
 
-            const auto* tagName = p;
-
             if (! readName())
                 return false;
-
-            found.written.tagBytes += 1 + (std::size_t) (p - tagName) + 2;   // "<name/>"
 
             if (++elements > maxElements)
             {
@@ -391,7 +426,6 @@ namespace
                 {
                     selfClosing = *p == '/';
                     p += selfClosing ? 2 : 1;
-                    found.written.mostOnOneElement = juce::jmax (found.written.mostOnOneElement, ownAttributes);
                     return true;
                 }
 
@@ -418,53 +452,159 @@ namespace
 
                 const auto* value = p;
 
-                if (! readQuoted())
+                if (! readQuoted() || ! noteEscaped (value, ownAttributes))
                     return false;
-
-                // ' name="value"', the quotes read with the value
-                found.written.tagBytes += 1 + names[ownAttributes].length + 1 + (std::size_t) (p - value);
             }
         }
     };
 } // namespace
 
-bool WrittenSize::withinBounds() const noexcept
+namespace
+{
+    // Appends what JUCE's reader makes of the entity between '&' and ';'
+    // (which the scanner found there): the predefined five in any case, a
+    // character reference as the character JUCE's strings append (nothing
+    // for 0), any other name as the name itself.
+    void appendEntity (juce::MemoryOutputStream& out, const char* name, const char* semicolon)
+    {
+        if (*name != '#')
+        {
+            constexpr struct { const char* name; int length; char character; } predefined[] {
+                { "amp;", 4, '&' }, { "quot;", 5, '"' }, { "apos;", 5, '\'' }, { "lt;", 3, '<' }, { "gt;", 3, '>' }
+            };
+            const auto length = (int) (semicolon - name) + 1;
+            const bool ascii = std::all_of (name, semicolon, [] (char c) { return (unsigned char) c < 0x80; });
+
+            for (const auto& e : predefined)
+            {
+                // An ASCII name matches when it is as long and differs at most in case; others
+                // are compared as the reader compares them.
+                const bool matches = ascii ? length == e.length && std::equal (name, semicolon, e.name, [] (char c, char lower)
+                                                                               { return (c | 0x20) == lower; })
+                                           : juce::CharPointer_UTF8 (name).compareIgnoreCaseUpTo (juce::CharPointer_ASCII (e.name),
+                                                                                                e.length) == 0;
+                if (matches)
+                {
+                    out.writeByte (e.character);
+                    return;
+                }
+            }
+
+            out.write (name, (std::size_t) (semicolon - name));
+            return;
+        }
+
+        std::int64_t code = 0;
+
+        if (name[1] == 'x' || name[1] == 'X')
+        {
+            for (const auto* c = name + 2; c < semicolon; ++c)
+                code = (code << 4) | juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *c);
+        }
+        else
+        {
+            for (const auto* c = name + 1; c < semicolon; ++c)
+                code = code * 10 + (*c - '0');
+        }
+
+        if (const auto character = (juce::juce_wchar) code; character != 0)
+            out.appendUTF8Char (character);
+    }
+
+    // An attribute value as JUCE's reader decodes it, in one pass.
+    juce::String decodeValue (const char* p, const char* end)
+    {
+        juce::MemoryOutputStream out ((std::size_t) (end - p));
+
+        while (p < end)
+        {
+            const auto* run = p;
+
+            while (p < end && *p != '&')
+                ++p;
+
+            out.write (run, (std::size_t) (p - run));
+
+            if (p == end)
+                break;
+
+            const auto* name = ++p;
+
+            while (*p != ';')
+                ++p;
+
+            appendEntity (out, name, p++);
+        }
+
+        return out.toUTF8();
+    }
+
+    // Gives the noted values of the document read (in which each was left
+    // empty) their decoded text; false when the elements do not match.
+    bool setEscapedValues (juce::XmlElement& element, const char* text, const std::vector<EscapedValue>& escaped,
+                           int& index, std::size_t& next)
+    {
+        const int own = index++;
+
+        for (; next < escaped.size() && escaped[next].element == own; ++next)
+        {
+            const auto& value = escaped[next];
+
+            if (value.attribute >= element.getNumAttributes())
+                return false;
+
+            element.setAttribute (element.getAttributeName (value.attribute), decodeValue (text + value.begin, text + value.end));
+        }
+
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement() && ! setEscapedValues (*child, text, escaped, index, next))
+                return false;
+
+        return true;
+    }
+
+    // JUCE's reader decodes the entities of an attribute value one by one,
+    // each appended to the value so far after finding that value's end: a
+    // value of n references takes time of the order of n squared (a second
+    // for 140,000). So the reader gets the text with those values left empty,
+    // and they are decoded here.
+    std::unique_ptr<juce::XmlElement> parseDecodingValues (const char* utf8, std::size_t numBytes,
+                                                           const std::vector<EscapedValue>& escaped)
+    {
+        juce::MemoryOutputStream text (numBytes);
+        std::size_t from = 0;
+
+        for (const auto& value : escaped)
+        {
+            text.write (utf8 + from, value.begin - from);
+            from = value.end;
+        }
+
+        text.write (utf8 + from, numBytes - from);
+        auto xml = juce::parseXML (text.toUTF8());
+
+        int index = 0;
+        std::size_t next = 0;
+
+        if (xml == nullptr || ! setEscapedValues (*xml, utf8, escaped, index, next) || next != escaped.size())
+            return nullptr;
+
+        return xml;
+    }
+} // namespace
+
+bool Size::withinBounds() const noexcept
 {
     return elements <= maxElements && attributes <= maxAttributes && mostOnOneElement <= maxAttributesPerElement
         && tagBytes <= maxTagBytes && textBytes <= maxTextBytes;
 }
 
-WrittenSize& WrittenSize::operator+= (const WrittenSize& other) noexcept
-{
-    elements += other.elements;
-    attributes += other.attributes;
-    mostOnOneElement = juce::jmax (mostOnOneElement, other.mostOnOneElement);
-    tagBytes += other.tagBytes;
-    textBytes += other.textBytes;
-    return *this;
-}
-
-WrittenSize& WrittenSize::operator-= (const WrittenSize& other) noexcept
-{
-    elements -= other.elements;
-    attributes -= other.attributes;
-    tagBytes -= juce::jmin (tagBytes, other.tagBytes);
-    textBytes -= juce::jmin (textBytes, other.textBytes);
-    return *this;
-}
-
-Problem check (const char* utf8, std::size_t numBytes, Found* found) noexcept
+Problem check (const char* utf8, std::size_t numBytes) noexcept
 {
     if (utf8 == nullptr)
         return Problem::notXml;
 
-    Scanner scanner (utf8, numBytes);
-    const auto problem = scanner.run();
-
-    if (found != nullptr)
-        *found = scanner.result();
-
-    return problem;
+    return Scanner (utf8, numBytes).run();
 }
 
 std::size_t writtenBytes (const char* utf8) noexcept
@@ -488,39 +628,41 @@ std::size_t writtenBytes (const char* utf8) noexcept
 Parsed parse (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
+    const auto numBytes = std::strlen (utf8);
 
-    Found found;
+    std::vector<EscapedValue> escaped;
+    Scanner scanner (utf8, numBytes, &escaped);
 
-    if (const auto problem = check (utf8, std::strlen (utf8), &found); problem != Problem::none)
-        return { nullptr, problem, {} };
+    if (const auto problem = scanner.run(); problem != Problem::none)
+        return { nullptr, problem };
 
-    auto xml = juce::parseXML (text);
+    auto xml = escaped.empty() ? juce::parseXML (text) : parseDecodingValues (utf8, numBytes, escaped);
 
     if (xml == nullptr)
-        return { nullptr, Problem::notXml, {} };
+        return { nullptr, Problem::notXml };
 
-    return { std::move (xml), Problem::none, found };
+    return { std::move (xml), Problem::none };
 }
 
 Parsed readFile (const juce::File& file, juce::int64 maxBytes)
 {
     if (! file.existsAsFile())
-        return { nullptr, Problem::unreadable, {} };
+        return { nullptr, Problem::unreadable };
 
     if (file.getSize() > maxBytes)
-        return { nullptr, Problem::tooLarge, {} };
+        return { nullptr, Problem::tooLarge };
 
     juce::FileInputStream in (file);
 
     if (in.failedToOpen())
-        return { nullptr, Problem::unreadable, {} };
+        return { nullptr, Problem::unreadable };
 
     // One byte more than allowed tells a file that grew since its size was taken.
     juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
 
     if ((juce::int64) data.getSize() > maxBytes)
-        return { nullptr, Problem::tooLarge, {} };
+        return { nullptr, Problem::tooLarge };
 
     return parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
 }

@@ -3,8 +3,11 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
-#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -15,81 +18,184 @@ const juce::Identifier valueAttr ("value");
 const juce::Identifier midiLearnType ("MIDILEARN");
 const juce::Identifier mapType ("MAP");
 const juce::Identifier uiStateType ("UISTATE");
+const juce::Identifier displayNameAttr ("displayName");
+const juce::Identifier presetNameAttr ("presetName");
+const juce::Identifier presetSourceAttr ("presetSource");
 
-std::size_t writtenBytes (const juce::String& value) noexcept
+// What a save may write, and so what a load takes.
+//
+// A state (a host's chunk, or a preset applied to the processor) must come
+// back from its own saves: the chunk a host keeps, and the user preset file
+// the editor writes of it (the tree with the preset's name on its root, in
+// JUCE's default layout), which is read with the limit on a preset file's
+// size. A save keeps the state's elements and attributes, but not its text
+// or layout; it writes a value into every PARAM of the root that names a
+// parameter, at full precision, and every value and name as JUCE's writer
+// escapes them; the chunk adds a MIDILEARN element and a UISTATE.
+//
+// So a load builds the tree the saves will write and measures it as the
+// reader measures, with what may still change before a save at its longest:
+// every value of a parameter, every controller learnt, the preset's name
+// (on the root, and in the UISTATE) and its source. The state is taken only
+// when both saves keep within the reader's bounds; a state at the limit is
+// one whose save would reach a bound exactly.
+
+// A number as JUCE writes a double takes 24 bytes at most, and an int or a
+// bool far fewer.
+constexpr std::size_t maxValueBytes = 32;
+// The longest name the user may type, every character written as its
+// longest reference ("&#1114111;").
+constexpr std::size_t nameRoom = 10 * (std::size_t) VorlapsAudioProcessor::maxPresetNameLength;
+// A preset's source: "user:" and a file's path, which the system keeps to
+// 4096 bytes; every byte written as its longest escape ("&quot;").
+constexpr std::size_t sourceRoom = 6 * (sizeof ("user:") - 1 + 4096);
+
+constexpr const char xmlHeader[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+std::size_t writtenBytes (const juce::String& text) noexcept
 {
-    return vorlaps::safexml::writtenBytes (value.toRawUTF8());
+    return vorlaps::safexml::writtenBytes (text.toRawUTF8());
 }
 
-// A number as JUCE writes a double takes 24 bytes at most.
-constexpr std::size_t maxValueBytes = 32;
-
-// Counts elements as a save writes them, in the reader's units (see
-// safexml::WrittenSize). A save rewrites the value of a PARAM child of the
-// document element at full precision (or fills it in), so it counts as at
-// least maxValueBytes. plainValues: the reader found no value that the
-// writer escapes, so every value read takes its own length.
-struct SaveCounter
+std::size_t writtenBytes (const juce::var& value)
 {
-    bool plainValues = false;
-    vorlaps::safexml::WrittenSize size;
+    if (value.isString())
+        return writtenBytes (value.toString());
 
-    void tag (const juce::ValueTree& tree, bool childOfRoot)
+    if (value.isBool())
+        return 1;
+
+    if (value.isInt() || value.isInt64())
     {
-        const auto nameBytes = tree.getType().toString().getNumBytesAsUTF8();
-        const auto numProperties = tree.getNumProperties();
+        auto n = (juce::int64) value;
+        std::size_t digits = n < 0 ? 2 : 1;
 
-        ++size.elements;
-        size.attributes += numProperties;
-        size.mostOnOneElement = juce::jmax (size.mostOnOneElement, numProperties);
-        size.tagBytes += 1 + nameBytes + 2;
-
-        for (int i = 0; i < numProperties; ++i)
+        while (n <= -10 || n >= 10)
         {
-            const auto name = tree.getPropertyName (i);
-            const auto& value = tree.getProperty (name);
-            auto bytes = ! value.isString() ? maxValueBytes
-                       : plainValues        ? std::strlen (value.toString().toRawUTF8())
-                                            : writtenBytes (value.toString());
-
-            if (childOfRoot && name == valueAttr && tree.hasType (paramType))
-                bytes = juce::jmax (bytes, maxValueBytes);
-
-            size.tagBytes += 1 + name.toString().getNumBytesAsUTF8() + 2 + bytes + 1;   // ' name="value"'
+            n /= 10;
+            ++digits;
         }
 
-        if (tree.getNumChildren() > 0)
-            size.textBytes += 2 + nameBytes + 1;
+        return digits;
     }
 
-    void element (const juce::ValueTree& tree, bool childOfRoot)
+    return maxValueBytes;
+}
+
+// One way of writing a tree, counted in the reader's units (see
+// safexml::Size): on one line, as the chunk is written, or in JUCE's default
+// layout, as a preset file is: every element on a line of its own ("\r\n"
+// and two spaces for each level), and a start tag wrapped before an
+// attribute once its attributes so far pass 60 bytes on the line.
+class WrittenForm
+{
+public:
+    explicit WrittenForm (bool inDefaultLayout) noexcept : laidOut (inDefaultLayout) {}
+
+    vorlaps::safexml::Size size;
+
+    // The file: the header, two line ends, the document, a line end.
+    std::size_t fileBytes() const noexcept
     {
-        tag (tree, childOfRoot);
-
-        for (const auto& child : tree)
-            element (child, false);
+        return sizeof (xmlHeader) - 1 + 4 + size.tagBytes + size.textBytes + 2;
     }
+
+    // An element's type: its bytes, and its characters (which JUCE's writer
+    // indents a wrapped start tag by).
+    struct Type
+    {
+        explicit Type (const juce::String& name) : bytes (name.getNumBytesAsUTF8()), characters ((std::size_t) name.length()) {}
+        std::size_t bytes, characters;
+    };
+
+    void startTag (const Type& type, int depth) noexcept
+    {
+        ++size.elements;
+        size.tagBytes += 1 + type.bytes;
+
+        if (laidOut && depth > 0)
+            size.textBytes += 2 + 2 * (std::size_t) depth;
+
+        lineBytes = 0;
+        wrapIndent = 2 * (std::size_t) depth + type.characters + 1;
+        onThisElement = 0;
+    }
+
+    void attribute (std::size_t nameBytes, std::size_t valueBytes) noexcept
+    {
+        if (laidOut && lineBytes > 60)
+        {
+            size.tagBytes += 2 + wrapIndent;
+            lineBytes = 0;
+        }
+
+        const auto bytes = 1 + nameBytes + 2 + valueBytes + 1;   // ' name="value"'
+        size.tagBytes += bytes;
+        lineBytes += bytes;
+        ++size.attributes;
+        size.mostOnOneElement = juce::jmax (size.mostOnOneElement, ++onThisElement);
+    }
+
+    void endStartTag (bool holdsElements) noexcept { size.tagBytes += holdsElements ? 1 : 2; }   // ">" or "/>"
+
+    // What another form counted, as if written here.
+    void include (const vorlaps::safexml::Size& other) noexcept
+    {
+        size.elements += other.elements;
+        size.attributes += other.attributes;
+        size.mostOnOneElement = juce::jmax (size.mostOnOneElement, other.mostOnOneElement);
+        size.tagBytes += other.tagBytes;
+        size.textBytes += other.textBytes;
+    }
+
+    void endTag (const Type& type, int depth) noexcept
+    {
+        if (laidOut)
+            size.textBytes += 2 + 2 * (std::size_t) depth;
+
+        size.textBytes += 2 + type.bytes + 1;
+    }
+
+private:
+    const bool laidOut;
+    std::size_t lineBytes = 0, wrapIndent = 0;
+    int onThisElement = 0;
 };
 
-// What a save adds to the tree it keeps, at most: the MIDILEARN element with
-// every controller learnt, and the UISTATE. The preset's name and source
-// count as 16 KiB each at least, since the user may pick another preset
-// before the host saves.
-void countSaveAdditions (std::size_t longestIdBytes, const juce::String& name, const juce::String& source,
-                         vorlaps::safexml::WrittenSize& size)
+// The learn map with every controller learnt, as a save writes it.
+juce::ValueTree learnTree (const std::array<std::atomic<int>, 128>& ccToParameter,
+                           const std::vector<juce::RangedAudioParameter*>& parameters)
 {
-    constexpr int controllers = 128;
-    constexpr std::size_t nameRoom = 16 << 10;
-    constexpr std::size_t mapBytes = sizeof ("<MAP cc=\"127\" param=\"\"/>") - 1;
-    constexpr std::size_t uiBytes = sizeof ("<UISTATE presetName=\"\" presetSource=\"\" presetDirty=\"0\""
-                                            " activeView=\"-2147483648\"/>") - 1;
+    juce::ValueTree learn (midiLearnType);
 
-    size.elements += 1 + controllers + 1;
-    size.attributes += 2 * controllers + 4;
-    size.mostOnOneElement = juce::jmax (size.mostOnOneElement, 4);
-    size.tagBytes += sizeof ("<MIDILEARN/>") - 1 + (std::size_t) controllers * (mapBytes + longestIdBytes);
-    size.textBytes += sizeof ("</MIDILEARN>") - 1;
-    size.tagBytes += uiBytes + juce::jmax (nameRoom, writtenBytes (name)) + juce::jmax (nameRoom, writtenBytes (source));
+    for (int c = 0; c < 128; ++c)
+    {
+        const int index = ccToParameter[(size_t) c].load (std::memory_order_relaxed);
+
+        if (index >= 0 && index < (int) parameters.size() && parameters[(size_t) index] != nullptr)
+        {
+            juce::ValueTree map (mapType);
+            map.setProperty ("cc", c, nullptr);
+            map.setProperty ("param", parameters[(size_t) index]->getParameterID(), nullptr);
+            learn.appendChild (map, nullptr);
+        }
+    }
+
+    return learn;
+}
+
+juce::ValueTree uiTree (const juce::String& name, const juce::String& source, bool dirty, int view)
+{
+    juce::ValueTree ui (uiStateType);
+
+    if (name.isNotEmpty())
+        ui.setProperty (presetNameAttr, name, nullptr);
+    if (source.isNotEmpty())
+        ui.setProperty (presetSourceAttr, source, nullptr);
+
+    ui.setProperty ("presetDirty", dirty, nullptr);
+    ui.setProperty ("activeView", view, nullptr);
+    return ui;
 }
 
 void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
@@ -120,6 +226,160 @@ vorlaps::safexml::Parsed readChunkXml (const void* data, int sizeInBytes)
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
     return vorlaps::safexml::parse (text);
 }
+
+// Both saves of a tree, measured at once (see the top of this file).
+class SaveMeasure
+{
+public:
+    // parameters: a PARAM child of the root whose id names one of them gets
+    // a value in a save. longestNameBytes: the longest the preset's name may
+    // be written, on the root and in the UISTATE.
+    SaveMeasure (const juce::AudioProcessorValueTreeState* parameters, std::size_t longestNameBytes)
+        : apvts (parameters), nameBytes (longestNameBytes)
+    {
+    }
+
+    WrittenForm chunk { false }, file { true };
+
+    // A child of the root that the chunk alone writes, measured alone.
+    static vorlaps::safexml::Size chunkOnly (const juce::ValueTree& child)
+    {
+        SaveMeasure alone (nullptr, 0);
+        alone.element (child, 1, child.hasType (uiStateType) ? Role::ui : Role::other, false);
+        return alone.chunk.size;
+    }
+
+    // root: the tree both saves write; chunkAdds: what the chunk appends to
+    // it, and chunkAddsMeasured, as chunkOnly() measured it.
+    void measure (const juce::ValueTree& root, std::initializer_list<juce::ValueTree> chunkAdds,
+                  const vorlaps::safexml::Size& chunkAddsMeasured)
+    {
+        const WrittenForm::Type type (root.getType().toString());
+        const bool fileHoldsElements = root.getNumChildren() > 0;
+
+        chunk.startTag (type, 0);
+        file.startTag (type, 0);
+        attributes (root, Role::root, true);
+        chunk.endStartTag (true);
+        file.endStartTag (fileHoldsElements);
+
+        for (const auto& child : root)
+        {
+            const bool valued = child.hasType (paramType) && apvts != nullptr
+                             && apvts->getParameter (child.getProperty (idAttr).toString()) != nullptr;
+            element (child, 1, valued ? Role::parameter : Role::other, true);
+        }
+
+        for (const auto& child : chunkAdds)
+            element (child, 1, child.hasType (uiStateType) ? Role::ui : Role::other, false);
+
+        chunk.include (chunkAddsMeasured);
+        chunk.endTag (type, 0);
+
+        if (fileHoldsElements)
+            file.endTag (type, 0);
+    }
+
+    bool withinBounds() const noexcept
+    {
+        return chunk.size.withinBounds() && file.size.withinBounds()
+            && file.fileBytes() <= (std::size_t) vorlaps::safexml::maxPresetFileBytes;
+    }
+
+private:
+    // The elements whose attributes may change before a save.
+    enum class Role
+    {
+        root,        // the preset file's name
+        parameter,   // a PARAM of the root that a save writes a value into
+        ui,          // the preset's name and source
+        other
+    };
+
+    struct Changing
+    {
+        const juce::Identifier* name;
+        std::size_t longest;
+    };
+
+    const juce::AudioProcessorValueTreeState* apvts;
+    std::size_t nameBytes;
+
+    void element (const juce::ValueTree& tree, int depth, Role role, bool inFile)
+    {
+        const WrittenForm::Type type (tree.getType().toString());
+        const bool holdsElements = tree.getNumChildren() > 0;
+
+        chunk.startTag (type, depth);
+        if (inFile)
+            file.startTag (type, depth);
+
+        attributes (tree, role, inFile);
+
+        chunk.endStartTag (holdsElements);
+        if (inFile)
+            file.endStartTag (holdsElements);
+
+        for (const auto& child : tree)
+            element (child, depth + 1, Role::other, inFile);
+
+        if (holdsElements)
+        {
+            chunk.endTag (type, depth);
+            if (inFile)
+                file.endTag (type, depth);
+        }
+    }
+
+    // The element's attributes in their order, those that may change at
+    // their longest, and those a save may add after them.
+    void attributes (const juce::ValueTree& tree, Role role, bool inFile)
+    {
+        Changing changing[2] {};
+        int numChanging = 0;
+
+        if (role == Role::root)
+            changing[numChanging++] = { &displayNameAttr, nameBytes };
+        else if (role == Role::parameter)
+            changing[numChanging++] = { &valueAttr, maxValueBytes };
+        else if (role == Role::ui)
+        {
+            changing[numChanging++] = { &presetNameAttr, nameBytes };
+            changing[numChanging++] = { &presetSourceAttr, sourceRoom };
+        }
+
+        bool present[2] {};
+
+        const auto add = [&] (const juce::Identifier& name, std::size_t bytes)
+        {
+            const auto attributeNameBytes = name.toString().getNumBytesAsUTF8();
+            chunk.attribute (attributeNameBytes, bytes);
+            if (inFile)
+                file.attribute (attributeNameBytes, bytes);
+        };
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            auto bytes = writtenBytes (tree.getProperty (name));
+
+            for (int k = 0; k < numChanging; ++k)
+            {
+                if (name == *changing[k].name)
+                {
+                    bytes = juce::jmax (bytes, changing[k].longest);
+                    present[k] = true;
+                }
+            }
+
+            add (name, bytes);
+        }
+
+        for (int k = 0; k < numChanging; ++k)
+            if (! present[k])
+                add (*changing[k].name, changing[k].longest);
+    }
+};
 } // namespace
 
 int VorlapsAudioProcessor::sanitiseStateTree (juce::ValueTree& tree)
@@ -190,91 +450,57 @@ juce::ValueTree VorlapsAudioProcessor::completeTree (const juce::ValueTree& load
     return tree;
 }
 
-std::size_t VorlapsAudioProcessor::longestParameterIdBytes() const
+bool VorlapsAudioProcessor::saveWouldBeRead (const juce::ValueTree& saved, const juce::String& name,
+                                              const juce::String& source) const
+{
+    SaveMeasure measure (&apvts, juce::jmax (nameRoom, writtenBytes (name)));
+    measure.measure (saved, { uiTree (name, source, true, std::numeric_limits<int>::min()) }, everyControllerLearnt);
+    return measure.withinBounds();
+}
+
+vorlaps::safexml::Size VorlapsAudioProcessor::measureEveryControllerLearnt() const
 {
     std::size_t longest = 0;
+    int index = 0;
 
-    for (const auto* param : parameterList)
-        if (param != nullptr)
-            longest = juce::jmax (longest, writtenBytes (param->getParameterID()));
-
-    return longest;
-}
-
-bool VorlapsAudioProcessor::fitsWithRoomToSpare (const vorlaps::safexml::WrittenSize& whole, int rewritten,
-                                                 const juce::String& name, const juce::String& source) const
-{
-    // The document as read, every PARAM's value at full precision, every
-    // parameter added and all a save adds. The attributes on one element
-    // are left to saveWouldBeRead, which sees the PARAMs completed.
-    const auto longestIdBytes = longestParameterIdBytes();
-    const auto numParameters = (int) parameterList.size();
-    auto most = whole;
-    most.elements += numParameters;
-    most.attributes += 2 * numParameters;
-    most.mostOnOneElement = 0;
-    most.tagBytes += sizeof ("PARAMS") - 1 + (std::size_t) (most.elements + rewritten) * maxValueBytes
-                   + (std::size_t) numParameters * (sizeof ("<PARAM id=\"\" value=\"\"/>") - 1 + longestIdBytes);
-    most.textBytes += sizeof ("</PARAMS>") - 1;
-    countSaveAdditions (longestIdBytes, name, source, most);
-    return most.withinBounds();
-}
-
-bool VorlapsAudioProcessor::saveWouldBeRead (const juce::ValueTree& complete, const juce::ValueTree& loaded,
-                                              const LoadedIdentity& identity) const
-{
-    if (identity.fits)
+    for (int i = 0; i < (int) parameterList.size(); ++i)
     {
-        // Only a PARAM that a load gives a value holds more than it did.
-        int most = identity.mostOnOneElement;
-
-        for (const auto& child : complete)
-            most = juce::jmax (most, child.getNumProperties());
-
-        return most <= vorlaps::safexml::maxAttributesPerElement;
+        if (const auto* param = parameterList[(size_t) i]; param != nullptr && writtenBytes (param->getParameterID()) > longest)
+        {
+            longest = writtenBytes (param->getParameterID());
+            index = i;
+        }
     }
 
-    SaveCounter counter { identity.others != nullptr, {} };
-    counter.tag (complete, false);
+    std::array<std::atomic<int>, 128> all;
 
-    for (const auto& child : complete)
-        counter.element (child, true);
+    for (auto& c : all)
+        c.store (index);
 
-    if (identity.others != nullptr)
-    {
-        counter.size += *identity.others;
-    }
-    else
-    {
-        for (const auto& child : loaded)
-            if (! child.hasType (paramType))
-                counter.element (child, true);
-    }
-
-    auto& size = counter.size;
-    countSaveAdditions (longestParameterIdBytes(), identity.name, identity.source, size);
-    return size.withinBounds();
+    return SaveMeasure::chunkOnly (learnTree (all, parameterList));
 }
 
-bool VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree, const LoadedIdentity& identity)
+bool VorlapsAudioProcessor::replaceParameterTree (const juce::ValueTree& tree, const juce::String& name,
+                                                  const juce::String& source)
 {
-    auto complete = completeTree (tree);
-
-    // A state whose save the reader would refuse is refused itself, before
-    // anything changes: the project would not come back from that save.
-    if (! saveWouldBeRead (complete, tree, identity))
-        return false;
-
     // What saves write: the PARAM children, then every other element, kept
     // as it came. The live tree gets the PARAM children alone: JUCE sets a
     // parameter from every child that carries its id, whatever its type, and
     // the live tree may change only under its own lock (replaceState), since
     // the message thread writes values into it.
-    savedTree = complete.createCopy();
+    auto complete = completeTree (tree);
+    auto saved = complete.createCopy();
+
     for (const auto& child : tree)
         if (! child.hasType (paramType))
-            savedTree.appendChild (child.createCopy(), nullptr);
+            saved.appendChild (child.createCopy(), nullptr);
 
+    // A state whose save the reader would refuse is refused itself, before
+    // anything changes: the project would not come back from that save.
+    if (! saveWouldBeRead (saved, name, source))
+        return false;
+
+    savedTree = saved;
     loadingState.store (true);
     apvts.replaceState (complete);   // also clears the undo history, under the tree's lock
     loadingState.store (false);
@@ -294,11 +520,10 @@ juce::ValueTree VorlapsAudioProcessor::currentTreeCopy() const
         if (! child.hasType (paramType))
             continue;
 
-        const int index = findParameterIndex (child.getProperty (idAttr).toString());
-        if (index < 0)
+        const auto* param = apvts.getParameter (child.getProperty (idAttr).toString());
+        if (param == nullptr)
             continue;
 
-        const auto* param = parameterList[(size_t) index];
         const auto value = param->convertFrom0to1 (param->getValue());
         const auto* stored = child.getPropertyPointer (valueAttr);
 
@@ -313,34 +538,19 @@ void VorlapsAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     const juce::ScopedLock lock (stateLock);
     auto state = currentTreeCopy();
-
-    juce::ValueTree learn (midiLearnType);
-    for (int c = 0; c < 128; ++c)
-    {
-        const int index = ccToParameter[(size_t) c].load (std::memory_order_relaxed);
-        if (index >= 0 && index < (int) parameterList.size() && parameterList[(size_t) index] != nullptr)
-        {
-            juce::ValueTree map (mapType);
-            map.setProperty ("cc", c, nullptr);
-            map.setProperty ("param", parameterList[(size_t) index]->getParameterID(), nullptr);
-            learn.appendChild (map, nullptr);
-        }
-    }
+    auto learn = learnTree (ccToParameter, parameterList);
 
     if (learn.getNumChildren() > 0)
         state.appendChild (learn, nullptr);
 
-    juce::ValueTree ui (uiStateType);
+    juce::String name, source;
     {
         const juce::ScopedLock nameLock (presetLock);
-        if (presetName.isNotEmpty())
-            ui.setProperty ("presetName", presetName, nullptr);
-        if (presetSource.isNotEmpty())
-            ui.setProperty ("presetSource", presetSource, nullptr);
+        name = presetName;
+        source = presetSource;
     }
-    ui.setProperty ("presetDirty", presetDirty.load(), nullptr);
-    ui.setProperty ("activeView", activeView.load(), nullptr);
-    state.appendChild (ui, nullptr);
+
+    state.appendChild (uiTree (name, source, presetDirty.load(), activeView.load()), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
@@ -356,52 +566,16 @@ void VorlapsAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! tree.isValid())
         return;
 
-    const int rewritten = sanitiseStateTree (tree);
+    sanitiseStateTree (tree);
     const auto learn = tree.getChildWithName (midiLearnType).createCopy();
     const auto ui = tree.getChildWithName (uiStateType).createCopy();
-    LoadedIdentity identity { ui.getProperty ("presetName").toString(), ui.getProperty ("presetSource").toString() };
-
-    // When the reader could count the document as the writer writes it,
-    // most states fit with room to spare and nothing more is counted.
-    // Otherwise what it counted of the root's own tag, the PARAMs (which a
-    // load completes), the learn maps and UISTATEs (which a save writes
-    // anew) is taken off, to leave what a save keeps as it is; the values
-    // sanitiseStateTree replaced count as long as they may be written.
-    const bool counted = parsed.found.plainValues;
-    identity.fits = counted && fitsWithRoomToSpare (parsed.found.written, rewritten, identity.name, identity.source);
-    identity.mostOnOneElement = parsed.found.written.mostOnOneElement;
-    const bool counting = counted && ! identity.fits;
-    SaveCounter replaced { true, {} };
-
-    if (counting)
-        replaced.tag (tree, false);
-
-    // One pass over the root's children: the learn maps and UISTATEs go.
-    for (int i = tree.getNumChildren(); --i >= 0;)
-    {
-        const auto child = tree.getChild (i);
-        const bool dropped = child.hasType (midiLearnType) || child.hasType (uiStateType);
-
-        if (counting && (dropped || child.hasType (paramType)))
-            replaced.element (child, false);
-
-        if (dropped)
-            tree.removeChild (i, nullptr);
-    }
-
-    auto others = parsed.found.written;
-    others -= replaced.size;
-
-    if (counting)
-    {
-        others.tagBytes += maxValueBytes * (std::size_t) rewritten;
-        identity.others = &others;
-    }
+    removeChildrenOfType (tree, midiLearnType);
+    removeChildrenOfType (tree, uiStateType);
 
     // A save on another thread sees the whole restore or none of it.
     const juce::ScopedLock lock (stateLock);
 
-    if (! replaceParameterTree (tree, identity))
+    if (! replaceParameterTree (tree, ui.getProperty (presetNameAttr).toString(), ui.getProperty (presetSourceAttr).toString()))
         return;
 
     for (auto& c : ccToParameter)
@@ -420,8 +594,8 @@ void VorlapsAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     {
         const juce::ScopedLock nameLock (presetLock);
-        presetName = ui.getProperty ("presetName").toString();
-        presetSource = ui.getProperty ("presetSource").toString();
+        presetName = ui.getProperty (presetNameAttr).toString();
+        presetSource = ui.getProperty (presetSourceAttr).toString();
     }
 
     presetDirty.store ((bool) ui.getProperty ("presetDirty", false));
@@ -447,7 +621,7 @@ bool VorlapsAudioProcessor::applyStateXml (const juce::XmlElement& xml)
 
     // The preset's name, as the editor takes it from the file, goes into
     // the next save's UISTATE.
-    auto name = tree.getProperty ("displayName").toString();
+    auto name = tree.getProperty (displayNameAttr).toString();
     {
         const juce::ScopedLock nameLock (presetLock);
         if (name.getNumBytesAsUTF8() < presetName.getNumBytesAsUTF8())
@@ -456,7 +630,7 @@ bool VorlapsAudioProcessor::applyStateXml (const juce::XmlElement& xml)
 
     const juce::ScopedLock lock (stateLock);
 
-    if (! replaceParameterTree (tree, { name, getPresetSource() }))
+    if (! replaceParameterTree (tree, name, getPresetSource()))
         return false;
 
     presetDirty.store (false);

@@ -508,6 +508,7 @@ void Editor::savePreset (bool askForName)
     saveDialogFolder = folder;
     saveDialog = makeDialog ("Save preset", "Name your preset");
     saveDialog->addTextEditor ("name", name, "Preset name:");
+    saveDialog->getTextEditor ("name")->setInputRestrictions (VorlapsAudioProcessor::maxPresetNameLength);
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     // The answer counts only while the editor and this very dialog still exist.

@@ -811,6 +811,65 @@ TEST_F (HostTest, AnAttributeFloodIsRefusedWithNothingChanged)
 
     EXPECT_TRUE (render (2, {}, heard));
 }
+
+// A chunk the plug-in takes comes back from its own save. PARAMs that repeat
+// an id without a value get one in the save: the first shape with as many
+// attributes as an element may hold, the second as many times as the chunk's
+// attributes in all allow (the largest count taken, found by halving). Each
+// chunk also lowers the octave. It is either refused, with nothing changed,
+// or taken, and then a fresh instance that loads its save has the octave
+// lowered too.
+TEST_F (HostTest, RepeatedParamsWithoutAValueComeBackFromTheirSave)
+{
+    auto* octave = preparedWithOctaveRaised();
+    ASSERT_NE (octave, nullptr);
+
+    const juce::String head = "<PARAMS><PARAM id=\"octave\" value=\"0\"/><PARAM id=\"drive\" value=\"1\"/>";
+    const auto extraAttributes = [] (int n)
+    {
+        juce::String out;
+        for (int i = 0; i < n; ++i)
+            out << " a" << i << "=\"x\"";
+        return out;
+    };
+    const auto repeated = [&] (int n)
+    {
+        return head + juce::String::repeatedString ("<PARAM id=\"drive\"/>", n) + "</PARAMS>";
+    };
+
+    // Whether the chunk was taken: it lowers the octave from "+1".
+    const auto taken = [&] (const juce::String& xml)
+    {
+        octave->setValueNotifyingHost (0.75f);
+        const auto chunk = hostChunkAround (ownChunkOf (xml));
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        return octave->getCurrentValueAsText() != "+1";
+    };
+
+    int low = 0, high = 4096;   // taken, refused
+    ASSERT_TRUE (taken (repeated (low)));
+    ASSERT_FALSE (taken (repeated (high)));
+    while (high - low > 1)
+    {
+        const int mid = (low + high) / 2;
+        (taken (repeated (mid)) ? low : high) = mid;
+    }
+
+    const juce::String cases[] = {
+        head + "<PARAM id=\"drive\"" + extraAttributes (63) + "/></PARAMS>",
+        head + "<PARAM id=\"drive\"" + extraAttributes (62) + "/></PARAMS>",
+        repeated (low),
+        repeated (low - 1),
+    };
+
+    for (const auto& xml : cases)
+    {
+        SCOPED_TRACE (xml.substring (0, 120) + " (" + juce::String (xml.length()) + " characters)");
+        taken (xml);
+        const auto text = octave->getCurrentValueAsText();
+        EXPECT_EQ (reloadedFromItsSave (*octave), text);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)

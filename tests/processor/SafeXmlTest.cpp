@@ -227,3 +227,36 @@ TEST (SafeXml, FilesAreDecodedAsTheReaderDecodesThem)
     ASSERT_NE (read.xml, nullptr);
     EXPECT_EQ (read.xml->getStringAttribute ("displayName"), name);
 }
+
+// Attribute values that hold entities are decoded on this side of JUCE's
+// reader (which takes time of the order of their length squared): every
+// value comes out as JUCE's reader makes it, on whichever element and in
+// whichever place it stands, next to values without entities.
+TEST (SafeXml, EntitiesInValuesReadAsTheReaderReadsThem)
+{
+    const char* const values[] {
+        "&#233;", "caf&#233; &amp; cr&#xE8;me", "&#x10FFFF;&#1114112;&#xD800;", "&#0;a&#x0;b",
+        "&#4294967297;&#999999999999;&#xFFFFFFFF;", "&#9;&#10;&#13;&#xa;", "&AMP;&Lt;&gT;&QUOT;&Apos;&apos;",
+        "&ampx;&foo;&l;&x.y-z_1;", "tab\tand\r\nline ends", "&amp;amp;", "\xc3\xa9 &#233; \xc3\xa9",
+        "&apo\xc5\xbf;&#x41;&#X42;&#067;",
+    };
+
+    juce::String text ("<?xml version=\"1.0\"?><r plain=\"x\"");
+    int n = 0;
+    for (const auto* v : values)
+        text << " v" << n++ << "=\"" << juce::String::fromUTF8 (v) << "\"";
+    text << "><e a=\"1\" b=\"&lt;\"/>text &amp; more<e/><f><g c=\"x\" d=\"&#65;&#66;\" e='&quot;\"'/></f>";
+    text << "<![CDATA[&#233;]]><h i=\"&#x263A;\"></h></r> <after a=\"&#233;\"/>";
+
+    const auto ours = safexml::parse (text);
+    ASSERT_EQ (ours.problem, Problem::none);
+    ASSERT_NE (ours.xml, nullptr);
+    const auto juces = juce::parseXML (text);
+    ASSERT_NE (juces, nullptr);
+    EXPECT_EQ (ours.xml->toString(), juces->toString());
+
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ (ours.xml->getStringAttribute ("v" + juce::String (i)), juces->getStringAttribute ("v" + juce::String (i)))
+            << values[i];
+    EXPECT_EQ (ours.xml->getStringAttribute ("v1"), juce::String::fromUTF8 ("caf\xc3\xa9 & cr\xc3\xa8me"));
+}

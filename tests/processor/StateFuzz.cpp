@@ -253,14 +253,25 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
         for (int e = 0; e < edits; ++e)
         {
             juce::String piece;
-            switch (rng() % 6)
+            switch (rng() % 8)
             {
                 case 0: piece << "<PARAM id=\"" << pick (ids) << "\" value=\"" << pick (values) << "\"/>"; break;
                 case 1: piece << "<PARAM id=\"" << pick (ids) << "\" v" << (int) (rng() % 3) << "='" << awkwardText (5) << "'/>"; break;
                 case 2: piece << "<PARAM id=\"" << pick (ids) << "\" value=\"0.5\" value=\"" << pick (values) << "\"/>"; break;
                 case 3: piece << "<E a='" << awkwardText ((int) (rng() % 2000)) << "'><F/>text &amp; more</E>"; break;
                 case 4: piece << "<UISTATE presetName='" << awkwardText ((int) (rng() % 50)) << "' activeView=\"2\"/>"; break;
-                default: piece << "<E" << (int) (rng() % 70) << " " << awkwardText (1) << "=\"1\"/>"; break;
+                case 5: piece << "<E" << (int) (rng() % 70) << " " << awkwardText (1) << "=\"1\"/>"; break;
+                case 6:   // a PARAM without a value, with up to as many attributes as an element may hold
+                {
+                    piece << "<PARAM id=\"" << pick (ids) << "\"";
+                    for (int a = 60 + (int) (rng() % 6); --a >= 0;)
+                        piece << " a" << a << "=\"1\"";
+                    piece << "/>";
+                    break;
+                }
+                default:   // PARAMs without a value, repeated
+                    piece << juce::String::repeatedString ("<PARAM id=\"" + juce::String (pick (ids)) + "\"/>", (int) (rng() % 2400));
+                    break;
             }
 
             // Among the root's children, after its start tag.
@@ -295,6 +306,20 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
 
         second.getStateInformation (again);
         ASSERT_TRUE (again == saved) << text;
+
+        // Saved as a user preset, under the longest name that may be typed,
+        // read as the editor reads a preset file and applied: the same sound.
+        auto preset = first.captureStateXml();
+        preset->setAttribute ("displayName", juce::String::repeatedString (juce::String::charToString (0x100000),
+                                                                           VorlapsAudioProcessor::maxPresetNameLength));
+        const auto file = preset->toString();
+        ASSERT_LE ((juce::int64) file.getNumBytesAsUTF8(), vorlaps::safexml::maxPresetFileBytes) << text;
+        const auto read = vorlaps::safexml::parse (file);
+        ASSERT_NE (read.xml, nullptr) << text;
+        ASSERT_TRUE (second.applyStateXml (*read.xml)) << text;
+        for (size_t i = 0; i < first.parameterList.size(); ++i)
+            ASSERT_NEAR (second.parameterList[i]->getValue(), first.parameterList[i]->getValue(), 1.0e-6f)
+                << first.parameterList[i]->getParameterID() << " in " << text;
     }
 
     EXPECT_GT (taken, 100);

@@ -581,6 +581,13 @@ juce::String attributeElements (int count, int perElement)
 
     return out.toString();
 }
+
+// count distinct attributes, as they follow an element's name.
+juce::String attributeList (int count)
+{
+    return count > 0 ? attributeElements (count, count).fromFirstOccurrenceOf ("<E", false, false).dropLastCharacters (2)
+                     : juce::String();
+}
 } // namespace
 
 // A state the plug-in takes comes back from its own save, whatever bound it
@@ -589,7 +596,8 @@ juce::String attributeElements (int count, int perElement)
 // the one below load, save and load again into another processor with the
 // same parameters and the same save; one more is refused and changes
 // nothing. Each chunk also learns every controller and names its preset, so
-// that its save carries all a save adds.
+// that its save carries all a save adds. Saved as a user preset, under the
+// longest name that may be typed, each comes back from the file too.
 TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
 {
     using namespace vorlaps::safexml;
@@ -600,16 +608,18 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
     learnt << "</MIDILEARN><UISTATE presetName=\"at the limit\" presetSource=\"user:/tmp/limit.xml\" presetDirty=\"1\""
               " activeView=\"2\"/>";
 
-    const auto chunk = [&] (const juce::String& inside)
+    const auto chunk = [&] (const juce::String& inside, bool onRoot = false)
     {
-        return chunkOf ("<PARAMS><PARAM id=\"drive\" value=\"20.0\"/><PARAM id=\"filterAttack\" value=\"0\"/>"
-                        "<PARAM id=\"octave\" value=\"-1\"/>" + inside + learnt + "</PARAMS>");
+        return chunkOf ("<PARAMS" + (onRoot ? inside : juce::String()) + "><PARAM id=\"drive\" value=\"20.0\"/>"
+                        "<PARAM id=\"filterAttack\" value=\"0\"/><PARAM id=\"octave\" value=\"-1\"/>"
+                        + (onRoot ? juce::String() : inside) + learnt + "</PARAMS>");
     };
 
     // Each set of parameters, PARAMs that name them, foreign elements and the
-    // map: 1 + 82 + 130 elements and 2 * 82 + 2 * 128 + 4 attributes.
+    // map: 1 + 82 + 130 elements and 2 * 82 + 2 * 128 + 4 attributes, and
+    // the preset's name on the root, which a preset file of the state brings.
     const int savedElements = 1 + 82 + 130;
-    const int savedAttributes = 2 * 82 + 2 * 128 + 4;
+    const int savedAttributes = 2 * 82 + 2 * 128 + 4 + 1;
     // What else a save takes of the start tags' bytes: these, and room for
     // a preset name and source, far less than this.
     const std::size_t room = 64 << 10;
@@ -620,6 +630,7 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
         std::function<juce::String (int)> inside;
         int lowest, highest;
         int expected;   // the largest taken, when the bound fixes it; else at least -expected
+        bool onRoot = false;   // inside goes into the root's start tag
     } cases[] {
         { "elements", [] (int n) { return juce::String::repeatedString ("<E/>", n); },
           0, maxElements, maxElements - savedElements },
@@ -636,6 +647,22 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
           0, (int) maxTagBytes, -(int) (maxTagBytes - room) / 6 },   // &quot;
         { "text between tags", [] (int n) { return "<E>" + juce::String::repeatedString ("t", n) + "</E>"; },
           0, (int) maxTextBytes, -(int) (maxTextBytes - 64) },
+        { "attributes on a PARAM that repeats an id without a value, which a save fills in",
+          [] (int n) { return "<PARAM id=\"octave\"" + attributeList (n) + "/>"; },
+          1, 1000, maxAttributesPerElement - 2 },
+        { "PARAMs that repeat an id without a value, which a save fills in",
+          [] (int n) { return juce::String::repeatedString ("<PARAM id=\"octave\"/>", n); },
+          0, maxElements, (maxAttributes - savedAttributes) / 2 },
+        { "attributes on the root, which a preset file adds its name to", attributeList,
+          0, 1000, maxAttributesPerElement - 1, true },
+        { "elements deep in the tree, which a preset file indents",
+          [] (int n)
+          {
+              return juce::String::repeatedString ("<D>", 58)
+                   + juce::String::repeatedString ("<E a=\"" + juce::String::repeatedString ("x", 250) + "\"/>", n)
+                   + juce::String::repeatedString ("</D>", 58);
+          },
+          0, maxElements, -2000 },
     };
 
     VorlapsAudioProcessor probe;
@@ -654,18 +681,44 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
         return v;
     };
 
+    // The state saved as the editor saves a user preset, read back as the
+    // editor reads one, and applied to a fresh processor: the same sound, and
+    // a save of that which loads again.
+    const juce::TemporaryFile presetFile (".xml");
+    const auto longestName = juce::String::repeatedString (juce::String::charToString (0x100000),
+                                                           VorlapsAudioProcessor::maxPresetNameLength);
+    const auto comesBackFromPresetFile = [&] (VorlapsAudioProcessor& from)
+    {
+        auto xml = from.captureStateXml();
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("displayName", longestName);
+        ASSERT_TRUE (presetFile.getFile().replaceWithText (xml->toString()));
+
+        const auto read = readFile (presetFile.getFile());
+        ASSERT_EQ (read.problem, Problem::none) << describe (read.problem) << " (" << presetFile.getFile().getSize() << " bytes)";
+        VorlapsAudioProcessor loaded, again;
+        ASSERT_TRUE (loaded.applyStateXml (*read.xml));
+        EXPECT_EQ (values (loaded), values (from));
+
+        loaded.setPresetInfo (longestName, from.getPresetSource());
+        restore (again, save (loaded));
+        EXPECT_TRUE (again.stateJustRestored.load());
+        EXPECT_EQ (values (again), values (from));
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.bound);
-        ASSERT_TRUE (taken (chunk (c.inside (c.lowest))));
-        ASSERT_FALSE (taken (chunk (c.inside (c.highest + 1))));
+        const auto chunkOfCase = [&] (int n) { return chunk (c.inside (n), c.onRoot); };
+        ASSERT_TRUE (taken (chunkOfCase (c.lowest)));
+        ASSERT_FALSE (taken (chunkOfCase (c.highest + 1)));
 
         int low = c.lowest, high = c.highest + 1;   // taken, refused
         while (high - low > 1)
         {
             const int mid = low + (high - low) / 2;
 
-            if (taken (chunk (c.inside (mid))))
+            if (taken (chunkOfCase (mid)))
                 low = mid;
             else
                 high = mid;
@@ -684,7 +737,7 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
         {
             SCOPED_TRACE (n);
             VorlapsAudioProcessor first, second;
-            restore (first, chunk (c.inside (n)));
+            restore (first, chunkOfCase (n));
             ASSERT_TRUE (first.stateJustRestored.load());
             EXPECT_FLOAT_EQ (raw (first, "drive"), 20.0f);
 
@@ -695,12 +748,14 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
             EXPECT_EQ (second.getPresetName(), "at the limit");
             EXPECT_EQ (second.ccToParameter[127].load(), (int) (127 % first.parameterList.size()));
             EXPECT_EQ (save (second), saved);
+
+            comesBackFromPresetFile (first);
         }
 
         VorlapsAudioProcessor target;
         const Untouched untouched (target);
         const auto before = save (target);
-        restore (target, chunk (c.inside (low + 1)));
+        restore (target, chunkOfCase (low + 1));
         EXPECT_TRUE (untouched.check());
         EXPECT_EQ (save (target), before);
     }

@@ -558,6 +558,70 @@ TEST_F (PresetActionsTest, SaveAsAsksForANameAndWritesOnlyAConfirmedOne)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
+// The name field takes as long a name as a save leaves room for, and no more.
+TEST_F (PresetActionsTest, SaveAsTakesNoLongerNameThanASaveLeavesRoomFor)
+{
+    tolerateX11Errors();
+    open();
+    editor->savePreset (true);
+
+    auto* dialog = editor->getSaveDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* field = dialog->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+
+    field->selectAll();
+    field->insertTextAtCaret (juce::String::repeatedString ("n", VorlapsAudioProcessor::maxPresetNameLength + 50));
+    EXPECT_EQ (field->getText().length(), VorlapsAudioProcessor::maxPresetNameLength);
+    field->insertTextAtCaret ("more");
+    EXPECT_EQ (field->getText().length(), VorlapsAudioProcessor::maxPresetNameLength);
+
+    dialog->exitModalState (0);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+}
+
+// A state the processor takes with its root at the most attributes it may
+// hold, saved as a user preset (which adds the preset's name there), loads
+// back from its file with the same sound.
+TEST_F (PresetActionsTest, AStateAtTheLimitComesBackFromItsPresetFile)
+{
+    open();
+    juce::StringArray reports;
+    editor->reportLoadFailure = [&] (const juce::File&, const juce::String& reason) { reports.add (reason); };
+
+    // The most root attributes taken, counted down from as many as an element may hold.
+    int taken = vorlaps::safexml::maxAttributesPerElement;
+    for (; taken > 0; --taken)
+    {
+        juce::String xml ("<PARAMS");
+        for (int i = 0; i < taken; ++i)
+            xml << " a" << i << "=\"x\"";
+        xml << "><PARAM id=\"filterCutoff\" value=\"1234\"/></PARAMS>";
+
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), chunk);
+        processor.stateJustRestored = false;
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        if (processor.stateJustRestored.load())
+            break;
+    }
+
+    ASSERT_GT (taken, 0);
+    processor.setPresetName (juce::String::repeatedString ("n", 200));
+    editor->savePreset (false);
+    const auto saved = snapshot();
+    const auto file = userFolder.file ((juce::String::repeatedString ("n", 200) + ".xml").toRawUTF8());
+    ASSERT_TRUE (file.existsAsFile());
+
+    editor->selectPresetByIndex (40);
+    ASSERT_NE (snapshot(), saved);
+
+    editor->loadPresetFile (file);
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("; ");
+    EXPECT_EQ (snapshot(), saved);
+}
+
 TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
 {
     open();

@@ -1,5 +1,6 @@
 #include "widgets/WidgetTestSupport.h"
 
+#include "processor/PluginProcessor.h"
 #include "ui/look/Palette.h"
 #include "ui/panels/PresetNavStrip.h"
 
@@ -132,6 +133,40 @@ TEST_F (PresetNavStripTest, RenameStartsFromTheNameWithoutTheModifiedMarker)
     }
 
     EXPECT_TRUE (calls.isEmpty());
+}
+
+// The field takes a name as long as a save leaves room for, and no more,
+// typed or pasted; a longer name the preset already has is kept whole.
+TEST_F (PresetNavStripTest, TheRenameFieldTakesNoLongerNameThanASaveLeavesRoomFor)
+{
+    constexpr int longest = VorlapsAudioProcessor::maxPresetNameLength;
+    const auto wide = juce::String::charToString (0x100000);
+
+    const struct { int shownLength; bool atTheEnd; int typedLength; int fieldLength; } cases[] {
+        { 4, false, longest + 100, longest },        // pasted over the selected name
+        { 4, false, longest, longest },
+        { 4, true, longest, longest },               // after it
+        { longest + 10, true, 5, longest + 10 },     // already longer: kept, nothing more taken
+        { longest + 10, false, 5, 5 },               // replaced
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shownLength);
+        strip.setPresetName (juce::String::repeatedString ("n", c.shownLength));
+        strip.beginRename();
+        auto* field = strip.getRenameEditor();
+        ASSERT_NE (field, nullptr);
+
+        if (c.atTheEnd)
+            field->moveCaretToEnd();
+
+        field->insertTextAtCaret (juce::String::repeatedString (wide, c.typedLength));
+        EXPECT_EQ (field->getText().length(), c.fieldLength);
+
+        field->onReturnKey();
+        EXPECT_EQ (calls[calls.size() - 1].length(), (int) std::strlen ("rename:") + c.fieldLength);
+    }
 }
 
 TEST_F (PresetNavStripTest, ReturnCommitsTheTrimmedNameOnce)

@@ -1,5 +1,7 @@
 #include "ui/panels/PresetNavStrip.h"
 
+#include "processor/PluginProcessor.h"
+
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/PopupMenus.h"
@@ -261,6 +263,9 @@ void PresetNavStrip::beginRename()
     editor->setColour (juce::TextEditor::focusedOutlineColourId, Palette::accent);
     editor->setColour (juce::CaretComponent::caretColourId, Palette::accent);
     editor->setIndents (2, 0);
+    // Typing stops at the longest name a save leaves room for; a longer name
+    // the preset already has stays whole.
+    editor->setInputRestrictions (VorlapsAudioProcessor::maxPresetNameLength);
     editor->setText (text, false);
 
     editor->onReturnKey = [this] { commitRename(); };
