@@ -15,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HostedBundle.h"
 #include "X11Errors.h"
 
 #include <sys/resource.h>
@@ -256,11 +257,7 @@ private:
     void closeEditor()
     {
         window.reset();
-
-        if (editor != nullptr)
-            plugin.editorBeingDeleted (editor.get());
-
-        editor.reset();
+        closeHostedEditor (plugin, editor);
     }
 
     juce::AudioProcessor& plugin;
@@ -346,19 +343,13 @@ int main (int argc, char** argv)
     tolerateX11Errors();
 
     juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
+    const auto description = findTheVst3Plugin (formats, bundle);
 
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-
-    if (found.size() != 1)
-    {
-        std::cerr << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size() << "\n";
+    if (description == nullptr)
         return 1;
-    }
 
     juce::String error;
-    auto plugin = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+    auto plugin = formats.createPluginInstance (*description, sampleRate, blockSize, error);
 
     if (plugin == nullptr)
     {

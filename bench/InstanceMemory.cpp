@@ -17,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HostedBundle.h"
 #include "X11Errors.h"
 
 #include <cstdio>
@@ -120,13 +121,11 @@ struct Instance
     {
         window.reset();
 
-        if (editor != nullptr)
-            plugin->editorBeingDeleted (editor.get());
-
-        editor.reset();
-
         if (plugin != nullptr)
+        {
+            closeHostedEditor (*plugin, editor);
             plugin->releaseResources();
+        }
     }
 };
 
@@ -251,21 +250,15 @@ int main (int argc, char** argv)
     tolerateX11Errors();
 
     juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
+    const auto description = findTheVst3Plugin (formats, bundle);
 
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-
-    if (found.size() != 1)
-    {
-        std::cerr << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size() << "\n";
+    if (description == nullptr)
         return 1;
-    }
 
     int result = 0;
 
     {
-        Run run (formats, *found[0], count, mode);
+        Run run (formats, *description, count, mode);
         run.start();
         juce::MessageManager::getInstance()->runDispatchLoop();
         result = run.result;

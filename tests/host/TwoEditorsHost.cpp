@@ -12,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HostedBundle.h"
 #include "X11Errors.h"
 
 #include <atomic>
@@ -52,13 +53,11 @@ struct Instance
     {
         window.reset();
 
-        if (editor != nullptr)
-            plugin->editorBeingDeleted (editor.get());
-
-        editor.reset();
-
         if (plugin != nullptr)
+        {
+            closeHostedEditor (*plugin, editor);
             plugin->releaseResources();
+        }
     }
 };
 
@@ -136,22 +135,16 @@ int main (int argc, char** argv)
     tolerateX11Errors();
 
     juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
+    const auto description = findTheVst3Plugin (formats, bundle);
 
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-
-    if (found.size() != 1)
-    {
-        std::cerr << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size() << "\n";
+    if (description == nullptr)
         return 1;
-    }
 
     bool timedOut = false;
 
     {
-        auto a = open (formats, *found[0], "Vorlaps A", { 0, 0 });
-        auto b = a != nullptr ? open (formats, *found[0], "Vorlaps B", { 1200, 0 }) : nullptr;
+        auto a = open (formats, *description, "Vorlaps A", { 0, 0 });
+        auto b = a != nullptr ? open (formats, *description, "Vorlaps B", { 1200, 0 }) : nullptr;
 
         if (b == nullptr)
             return 1;
