@@ -431,7 +431,7 @@ TEST_F (PresetActionsTest, TheQuestionBeforeReplacingAndTheNoticesAreDialogsOfTh
 
         // No warning sign in its corner: nothing of the sign's orange or red there.
         const auto picture = render (*editor);
-        EXPECT_TRUE (saveScreenshot (picture, juce::String ("dialog-") + c.what + "-" + juce::String (c.scale, 2) + ".png"));
+        EXPECT_TRUE (saveScreenshot (picture, "dialog-" + juce::String (c.what).replaceCharacter (' ', '-') + "-" + juce::String (c.scale, 2) + ".png"));
         const auto corner = editor->getLocalArea (&editor->content, dialog->getBounds().withSize (60, 60));
         int orange = 0;
 
