@@ -9,6 +9,7 @@
 #include "engine/Memo.h"
 #include "engine/ModRouting.h"
 #include "engine/NoiseSource.h"
+#include "engine/ParameterIds.h"
 #include "engine/ParameterReader.h"
 #include "engine/PdOscillator.h"
 #include "engine/SubOscillator.h"
@@ -167,7 +168,7 @@ struct VoiceEngine
     int subRoutingCounter = 0, subRoutingLength = 1;
     int declickLength = 1, declickCounter = 0;
 
-    std::array<ModSlot, 4> modSlots {};
+    std::array<ModSlot, vorlaps::pid::numModSlots> modSlots {};
 
     std::array<ParameterReader, (size_t) Param::count> readers {};
     juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
@@ -240,7 +241,7 @@ private:
             bool exponential;
         };
 
-        ActiveSlot slots[4] {};  // the slots with a source, a destination and an amount
+        ActiveSlot slots[vorlaps::pid::numModSlots] {};  // the slots with a source, a destination and an amount
         int numActive = 0;
         bool ring = false, hzDetune = false, mono = false, autoMakeup = false;
         bool mirrored = false;   // one side computed for both

@@ -4,8 +4,6 @@
 #include "engine/VoiceEngine.h"
 #include "engine/VoiceEngineDetail.h"
 
-#include "processor/ParameterIds.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -54,6 +52,11 @@ constexpr ParameterInfo parameterInfo[] {
 };
 
 static_assert (std::size (parameterInfo) == static_cast<size_t> (VoiceEngine::Param::count));
+
+// The slots' parameters close the layout, slot by slot: source, destination, amount, curve.
+constexpr int firstSlotParam = static_cast<int> (VoiceEngine::Param::mod1Source);
+constexpr int paramsPerSlot = static_cast<int> (VoiceEngine::Param::mod2Source) - firstSlotParam;
+static_assert (firstSlotParam + pid::numModSlots * paramsPerSlot == static_cast<int> (VoiceEngine::Param::count));
 } // namespace
 
 void VoiceEngine::cacheParameters()
@@ -188,7 +191,7 @@ void VoiceEngine::readModSlots() noexcept
 {
     for (size_t n = 0; n < modSlots.size(); ++n)
     {
-        const int first = static_cast<int> (Param::mod1Source) + 4 * (int) n;
+        const int first = firstSlotParam + paramsPerSlot * (int) n;
         auto& slot = modSlots[n];
         slot.source = choice (raw (static_cast<Param> (first)));
         slot.destination = choice (raw (static_cast<Param> (first + 1)));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ModRouting.h"
-#include "processor/ParameterIds.h"
+#include "engine/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "ui/panels/MatrixSlideOut.h"
 
-#include "processor/ParameterIds.h"
+#include "engine/ParameterIds.h"
 #include "ui/look/Palette.h"
 #include "ui/look/PopupMenus.h"
 #include "ui/look/TextStyles.h"
@@ -72,7 +72,7 @@ MatrixSlideOut::MatrixSlideOut (VorlapsAudioProcessor& p)
     };
     addAndMakeVisible (closeButton);
 
-    for (int slot = 0; slot < numSlots; ++slot)
+    for (int slot = 0; slot < pid::numModSlots; ++slot)
     {
         buildSlot (slot);
         wireSlot (slot);
@@ -248,12 +248,12 @@ void MatrixSlideOut::resized()
 
     area.removeFromTop (gap);
 
-    for (int slot = 0; slot < numSlots; ++slot)
+    for (int slot = 0; slot < pid::numModSlots; ++slot)
     {
         if (rows[(size_t) slot] != nullptr)
             rows[(size_t) slot]->setBounds (area.removeFromTop (rowHeight));
 
-        if (slot + 1 < numSlots)
+        if (slot + 1 < pid::numModSlots)
             area.removeFromTop (gap);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/PostOnce.h"
 #include "ui/widgets/RoutingRow.h"
@@ -22,8 +23,6 @@ namespace vorlaps::ui::widgets
 class MatrixSlideOut : public juce::Component
 {
 public:
-    static constexpr int numSlots = 4;
-
     // Posts a function to the message thread whenever its parameter changes,
     // from whatever thread changed it, with one message waiting at a time.
     class ParamListener : public juce::AudioProcessorParameter::Listener
@@ -61,12 +60,12 @@ private:
 public:
     juce::Label titleLabel;
     juce::TextButton closeButton;
-    std::array<std::unique_ptr<RoutingRow>, numSlots> rows;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, numSlots> destinationAttachments;
-    std::array<std::unique_ptr<ParamListener>, numSlots> sourceListeners;
-    std::array<std::unique_ptr<ParamListener>, numSlots> destinationListeners;
-    std::array<std::unique_ptr<ParamListener>, numSlots> amountListeners;
-    std::array<std::unique_ptr<ParamListener>, numSlots> curveListeners;
+    std::array<std::unique_ptr<RoutingRow>, pid::numModSlots> rows;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, pid::numModSlots> destinationAttachments;
+    std::array<std::unique_ptr<ParamListener>, pid::numModSlots> sourceListeners;
+    std::array<std::unique_ptr<ParamListener>, pid::numModSlots> destinationListeners;
+    std::array<std::unique_ptr<ParamListener>, pid::numModSlots> amountListeners;
+    std::array<std::unique_ptr<ParamListener>, pid::numModSlots> curveListeners;
 
 private:
     void buildSlot (int slot);
@@ -76,8 +75,8 @@ private:
     void clearSlot (int slot);
     void selectCurve (int slot, int curve);
 
-    // One of the slot parameters' id tables of processor/ParameterIds.h (index 0 is slot 1).
-    using SlotIds = const char* const[numSlots];
+    // One of the slot parameters' id tables of engine/ParameterIds.h (index 0 is slot 1).
+    using SlotIds = const char* const[pid::numModSlots];
     juce::RangedAudioParameter* slotParameter (const SlotIds& ids, int slot) const;
     juce::AudioParameterChoice* slotChoice (const SlotIds& ids, int slot) const;
     std::unique_ptr<ParamListener> refreshOn (juce::AudioProcessorParameter* parameter, int slot);

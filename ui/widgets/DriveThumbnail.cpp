@@ -1,6 +1,6 @@
 #include "ui/widgets/DriveThumbnail.h"
 
-#include "processor/ParameterIds.h"
+#include "engine/ParameterIds.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"
 #include "ui/widgets/InlineField.h"

@@ -1,7 +1,7 @@
 #include "ui/widgets/LfoPreviewStrip.h"
 
 #include "engine/Lfo.h"
-#include "processor/ParameterIds.h"
+#include "engine/ParameterIds.h"
 #include "ui/look/Palette.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "ui/widgets/ModulationAssignment.h"
 
 #include "engine/ModRouting.h"
-#include "processor/ParameterIds.h"
+#include "engine/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"
 #include "ui/widgets/PostOnce.h"
@@ -53,9 +53,9 @@ namespace
         { pid::osc2PulseWidth,  modDestOsc2Pw },
     };
 
-    juce::String slotParameterId (const char* const (&ids)[numSlots], int slot)
+    juce::String slotParameterId (const char* const (&ids)[pid::numModSlots], int slot)
     {
-        return slot >= 1 && slot <= numSlots ? juce::String (ids[slot - 1]) : juce::String();
+        return slot >= 1 && slot <= pid::numModSlots ? juce::String (ids[slot - 1]) : juce::String();
     }
 
     void writeWithGesture (juce::RangedAudioParameter& parameter, float normalised)
@@ -147,7 +147,7 @@ bool assignModulation (juce::AudioProcessorValueTreeState& tree, int source, int
     if (source <= modSourceOff || destination <= modDestOff)
         return false;
 
-    for (int slot = 1; slot <= numSlots; ++slot)
+    for (int slot = 1; slot <= pid::numModSlots; ++slot)
     {
         if (getChoiceIndex (tree, slotDestId (slot)) == destination)
         {
@@ -159,7 +159,7 @@ bool assignModulation (juce::AudioProcessorValueTreeState& tree, int source, int
         }
     }
 
-    for (int slot = 1; slot <= numSlots; ++slot)
+    for (int slot = 1; slot <= pid::numModSlots; ++slot)
     {
         if (getChoiceIndex (tree, slotSourceId (slot)) == 0)
         {
@@ -178,7 +178,7 @@ bool assignModulation (juce::AudioProcessorValueTreeState& tree, int source, int
 
 void removeModulation (juce::AudioProcessorValueTreeState& tree, int destination)
 {
-    for (int slot = 1; slot <= numSlots; ++slot)
+    for (int slot = 1; slot <= pid::numModSlots; ++slot)
     {
         if (getChoiceIndex (tree, slotDestId (slot)) == destination)
         {
@@ -190,7 +190,7 @@ void removeModulation (juce::AudioProcessorValueTreeState& tree, int destination
 
 int findSlotForDestination (juce::AudioProcessorValueTreeState& tree, int destination)
 {
-    for (int slot = 1; slot <= numSlots; ++slot)
+    for (int slot = 1; slot <= pid::numModSlots; ++slot)
         if (getChoiceIndex (tree, slotDestId (slot)) == destination && getChoiceIndex (tree, slotSourceId (slot)) > 0)
             return slot;
 
@@ -207,7 +207,7 @@ juce::RangedAudioParameter* slotAmountParameter (juce::AudioProcessorValueTreeSt
 
 juce::String modulationTooltip (juce::AudioProcessorValueTreeState& tree, int destination)
 {
-    for (int slot = 1; slot <= numSlots; ++slot)
+    for (int slot = 1; slot <= pid::numModSlots; ++slot)
     {
         const auto source = getChoiceIndex (tree, slotSourceId (slot));
 
@@ -246,7 +246,7 @@ namespace
                            }
                        })
         {
-            for (int slot = 1; slot <= numSlots; ++slot)
+            for (int slot = 1; slot <= pid::numModSlots; ++slot)
                 for (const auto& id : { slotSourceId (slot), slotDestId (slot), slotAmountId (slot) })
                     if (auto* parameter = t.getParameter (id))
                         parameters.push_back (parameter);

@@ -19,8 +19,6 @@ class KnobWidget;
 namespace vorlaps::ui::matrix
 {
 
-inline constexpr int numSlots = 4;
-
 // The ModSource of a source id ("velocity" 1 ... "dcw2Env" 7), matched exactly
 // and case-sensitively; anything else gives 0.
 int sourceIndexFor (const juce::String& sourceId);

@@ -1,7 +1,7 @@
 #include "ui/widgets/OscCard.h"
 
 #include "engine/ModRouting.h"
-#include "processor/ParameterIds.h"
+#include "engine/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"

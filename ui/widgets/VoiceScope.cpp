@@ -1,7 +1,7 @@
 #include "ui/widgets/VoiceScope.h"
 
+#include "engine/ParameterIds.h"
 #include "engine/Waveshapes.h"
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"

@@ -1,6 +1,6 @@
 #include "ui/widgets/VoiceStrips.h"
 
-#include "processor/ParameterIds.h"
+#include "engine/ParameterIds.h"
 #include "ui/look/ChipPainter.h"
 #include "ui/look/Palette.h"
 #include "ui/look/TextStyles.h"

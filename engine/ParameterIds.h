@@ -72,11 +72,13 @@ inline constexpr const char* lfoSyncBpm      = "lfoSyncBpm";
 inline constexpr const char* lfo1Phase       = "lfo1Phase";
 inline constexpr const char* lfo1Retrig      = "lfo1Retrig";
 
-// The four modulation slots: index 0 is slot 1.
-inline constexpr const char* modSource[4]   = { "mod1Source", "mod2Source", "mod3Source", "mod4Source" };
-inline constexpr const char* modDest[4]     = { "mod1Dest", "mod2Dest", "mod3Dest", "mod4Dest" };
-inline constexpr const char* modAmount[4]   = { "mod1Amount", "mod2Amount", "mod3Amount", "mod4Amount" };
-inline constexpr const char* matrixCurve[4] = { "matrix1Curve", "matrix2Curve", "matrix3Curve", "matrix4Curve" };
+// The modulation slots: index 0 is slot 1.
+inline constexpr int numModSlots = 4;
+
+inline constexpr const char* modSource[numModSlots]   = { "mod1Source", "mod2Source", "mod3Source", "mod4Source" };
+inline constexpr const char* modDest[numModSlots]     = { "mod1Dest", "mod2Dest", "mod3Dest", "mod4Dest" };
+inline constexpr const char* modAmount[numModSlots]   = { "mod1Amount", "mod2Amount", "mod3Amount", "mod4Amount" };
+inline constexpr const char* matrixCurve[numModSlots] = { "matrix1Curve", "matrix2Curve", "matrix3Curve", "matrix4Curve" };
 
 inline constexpr int numParameters = 82;
 } // namespace vorlaps::pid
