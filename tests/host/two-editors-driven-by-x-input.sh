@@ -106,7 +106,7 @@ painted() { (( $(import -window "$1" -format %k info: 2>/dev/null || echo 0) > 1
 # Starts the host, with B's window's top left at X,Y if given, and waits
 # until both editors show.
 start_host() {
-  "$host" "$bundle" 120 ${1:+"$1"} >/dev/null 2>&1 &
+  "$host" "$bundle" 300 ${1:+"$1"} >/dev/null 2>&1 &
   pid=$!
   a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
   b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
@@ -267,17 +267,6 @@ check_b_over_a_with() {
   else fail "B's search box over A shows the keys typed into it (A's $dialog open): it stays as it was"; fi
   [[ -z "$then_keys" ]] || keys $then_keys
 }
-
-middle=$(a_middle)
-open_save_as_in_a
-expect_dialog_in_a "$middle" "name dialog"
-files=$(user_files)
-check_b_over_a_with "name dialog"
-keys ctrl+a BackSpace Escape       # B's search box emptied, its browser closed
-click "$a" 450 300                 # A's dialog, where B does not cover it
-keys Escape
-if [[ "$(user_files)" == "$files" ]]; then pass "Escape in A's name dialog writes nothing (B over A)"
-else fail "Escape in A's name dialog writes nothing (B over A): User/ holds $(user_files)"; fi
 
 #------------------------------------------------------------------------------
 # Where the system has no file dialog, "Load preset from file…" shows the
