@@ -36,27 +36,6 @@ namespace
         ASSERT_TRUE (window.hasKeyboardFocus (false));
     }
 
-    // A left click (or several, as one multiple click) at a point of a
-    // component, through the peer of the window that holds it.
-    void clickThrough (juce::Component& window, juce::Component& target, juce::Point<int> local, int times = 1)
-    {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = window.getLocalPoint (&target, local).toFloat();
-
-        for (int i = 0; i < times; ++i)
-        {
-            const auto now = juce::Time::currentTimeMillis();
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
-        }
-
-        pumpMessages (2);
-    }
-
     // As in the standalone program: the editor inside a window that holds the
     // keys, for as long as this lives; the editor is its own window again after.
     struct EditorInsideAWindow

@@ -561,16 +561,7 @@ TEST_F (PresetActionsTest, TheFileChooserIsADialogOfTheEditor)
           {
               auto* row = list.getComponentForRowNumber (0);
               ASSERT_NE (row, nullptr);
-              const auto at = editor->getLocalPoint (row, row->getLocalBounds().getCentre()).toFloat();
-              for (int i = 0; i < 2; ++i)
-              {
-                  const auto now = juce::Time::currentTimeMillis();
-                  peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-                  peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
-              }
+              clickThrough (*editor, *row, row->getLocalBounds().getCentre(), 2);
           } },
     };
 
@@ -843,13 +834,7 @@ TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
         // A click on the dialog's message leaves the keys in the field.
         auto* peer = dialog->getPeer();
         ASSERT_NE (peer, nullptr);
-        const auto message = peer->getComponent().getLocalPoint (dialog, juce::Point<int> (dialog->getWidth() / 2, 30)).toFloat();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        clickThrough (peer->getComponent(), *dialog, { dialog->getWidth() / 2, 30 });
         EXPECT_TRUE (field->hasKeyboardFocus (false));
         EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
 
