@@ -572,7 +572,9 @@ void Editor::keepKeysInDialog()
         || focused == dialog || dialog->isParentOf (focused))
         return;
 
-    // A dialog that cannot take them leaves them where they are.
+    // Handing them over may move them through the editor on the way (a
+    // dialog with nothing that takes keys gives them to its parents): that
+    // asks nothing more.
     const juce::ScopedValueSetter<bool> keeping (keepingKeysInDialog, true);
 
     if (focused == this || isParentOf (focused))
