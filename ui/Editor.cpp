@@ -3,7 +3,6 @@
 #include "presets/PresetFile.h"
 #include "processor/SafeXml.h"
 #include "ui/DisplayScale.h"
-#include "ui/EditorDialog.h"
 #include "ui/TimerStep.h"
 #include "ui/UserPresetFolder.h"
 #include "ui/look/Palette.h"
@@ -51,6 +50,7 @@ Editor::Editor (VorlapsAudioProcessor& p)
     matrixSlideOut.onClose = [this] { showView (synthView); };
 
     content.addChildComponent (settingsPanel);
+    content.addChildComponent (dialogLayer);
     settingsPanel.onClose = [this] { showView (synthView); };
     settingsPanel.onScaleChosen = [this] (float scale)
     {
@@ -93,15 +93,9 @@ Editor::Editor (VorlapsAudioProcessor& p)
         replaceQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
         replaceQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-        // The answer counts only while the editor and this very question still exist.
-        openDialog (*replaceQuestion,
-                    [safe = juce::Component::SafePointer<Editor> (this), question = replaceQuestion.get(),
-                     answer = std::move (answer)] (int result)
+        openDialog (&Editor::replaceQuestion, [this, answer = std::move (answer)] (int result)
                     {
-                        if (safe == nullptr || safe->replaceQuestion.get() != question)
-                            return;
-
-                        safe->replaceQuestion.reset();
+                        replaceQuestion.reset();
                         answer (result == 1);
                     });
     };
@@ -140,6 +134,7 @@ Editor::~Editor()
     saveDialog.reset();
     replaceQuestion.reset();
     notice.reset();
+    fileDialog.reset();
     removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
@@ -270,8 +265,8 @@ void Editor::mouseDown (const juce::MouseEvent& e)
         return;
 
     // While a dialog of the editor is open (the name dialog) a click can only
-    // land in it, and the keys stay where the dialog put them.
-    if (isCurrentlyBlockedByAnotherModalComponent())
+    // land in it or on the layer behind it, and the keys stay with it.
+    if (openDialogWindow() != nullptr)
         return;
 
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -313,6 +308,19 @@ void Editor::globalFocusChanged (juce::Component* focused)
 std::unique_ptr<juce::ComponentTraverser> Editor::createKeyboardFocusTraverser()
 {
     return std::make_unique<NoDefaultFocusTraverser>();
+}
+
+// The keys came to the editor, or to something in it, as they do when its
+// window gets them back: JUCE tells of it at once this way, before a key
+// can arrive, and only later through globalFocusChanged.
+void Editor::focusGained (juce::Component::FocusChangeType)
+{
+    keepKeysInDialog();
+}
+
+void Editor::focusOfChildComponentChanged (juce::Component::FocusChangeType)
+{
+    keepKeysInDialog();
 }
 
 //==============================================================================
@@ -511,26 +519,35 @@ void Editor::savePreset (bool askForName)
     saveDialog->getTextEditor ("name")->setInputRestrictions (VorlapsAudioProcessor::maxPresetNameLength);
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    // The answer counts only while the editor and this very dialog still exist.
-    auto finished = [safe = juce::Component::SafePointer<Editor> (this), dialog = saveDialog.get()] (int result)
-    {
-        if (safe != nullptr && safe->saveDialog.get() == dialog)
-            safe->saveDialogFinished (result);
-    };
-
     // The keys belong to the name field, with the proposed name selected so
     // that typing replaces it.
-    openDialog (*saveDialog, std::move (finished));
+    openDialog (&Editor::saveDialog, [this] (int result) { saveDialogFinished (result); });
 }
 
-std::unique_ptr<juce::AlertWindow> Editor::makeDialog (const juce::String& title, const juce::String& message)
+std::unique_ptr<EditorDialog> Editor::makeDialog (const juce::String& title, const juce::String& message)
 {
     // The dialog lies inside the editor, centred over it as it grows: no
     // window manager places it elsewhere, and the keys never leave the
     // editor's window.
-    auto dialog = std::make_unique<EditorDialog> (title, message, *this);
+    return std::make_unique<EditorDialog> (title, message, *this);
+}
+
+template <typename Dialog>
+void Editor::openDialog (std::unique_ptr<Dialog> Editor::* slot, std::function<void (int)> finished)
+{
+    // Laid out before it lay in the content (a chooser builds its own), the
+    // dialog is centred over the editor again.
+    auto* dialog = (this->*slot).get();
     content.addChildComponent (*dialog);
-    return dialog;
+    dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
+
+    // The answer counts only while the editor and this very dialog still exist.
+    dialog->open (dialogLayer, [safe = juce::Component::SafePointer<Editor> (this), slot, dialog,
+                                finished = std::move (finished)] (int result)
+                  {
+                      if (safe != nullptr && (safe.getComponent()->*slot).get() == dialog)
+                          finished (result);
+                  });
 }
 
 void Editor::showNotice (const juce::String& title, const juce::String& message)
@@ -538,39 +555,12 @@ void Editor::showNotice (const juce::String& title, const juce::String& message)
     notice = makeDialog (title, message);
     notice->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // Closing counts only while the editor and this very notice still exist;
-    // the keys then come back to the editor.
-    openDialog (*notice, [safe = juce::Component::SafePointer<Editor> (this), dialog = notice.get()] (int)
+    // Once it is closed the keys come back to the editor.
+    openDialog (&Editor::notice, [this] (int)
                 {
-                    if (safe == nullptr || safe->notice.get() != dialog)
-                        return;
-
-                    safe->notice.reset();
-                    safe->takeKeysBack();
+                    notice.reset();
+                    takeKeysBack();
                 });
-}
-
-juce::AlertWindow* Editor::openDialogWindow() const noexcept
-{
-    for (auto* dialog : { saveDialog.get(), replaceQuestion.get(), notice.get() })
-        if (dialog != nullptr)
-            return dialog;
-
-    return nullptr;
-}
-
-void Editor::openDialog (juce::AlertWindow& dialog, std::function<void (int)> finished)
-{
-    // A focus container of its own, the dialog hands the keys to its first
-    // child that takes them, or keeps them when none does.
-    dialog.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-
-    for (int i = 0; i < dialog.getNumButtons(); ++i)
-        dialog.getButton (i)->setWantsKeyboardFocus (false);
-
-    dialog.setWantsKeyboardFocus (! dialog.containsAnyExtraComponents());
-    dialog.addKeyListener (&dialogKeys);
-    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
 }
 
 void Editor::keepKeysInDialog()
@@ -578,30 +568,17 @@ void Editor::keepKeysInDialog()
     auto* dialog = openDialogWindow();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    if (dialog == nullptr || ! dialog->isShowing() || focused == nullptr
+    if (keepingKeysInDialog || dialog == nullptr || ! dialog->isShowing() || focused == nullptr
         || focused == dialog || dialog->isParentOf (focused))
         return;
 
+    // Handing them over may move them through the editor on the way (a
+    // dialog with nothing that takes keys gives them to its parents): that
+    // asks nothing more.
+    const juce::ScopedValueSetter<bool> keeping (keepingKeysInDialog, true);
+
     if (focused == this || isParentOf (focused))
         dialog->grabKeyboardFocus();
-}
-
-bool Editor::DialogKeys::keyPressed (const juce::KeyPress& key, juce::Component* dialog)
-{
-    // JUCE hands a key to the dialog itself while a control behind it holds
-    // the focus: the dialog takes the focus first, and the key goes on to
-    // its field. Keys that the dialog's own parts hold need nothing, and a
-    // key typed anywhere but into the dialog's own editor is not its to take.
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-    if (dialog == nullptr || focused == nullptr || focused == dialog || dialog->isParentOf (focused)
-        || ! (focused == &editor || editor.isParentOf (focused)))
-        return false;
-
-    dialog->grabKeyboardFocus();
-    focused = juce::Component::getCurrentlyFocusedComponent();
-
-    return focused != nullptr && focused != dialog && dialog->isParentOf (focused) && focused->keyPressed (key);
 }
 
 void Editor::saveDialogFinished (int result)
@@ -691,6 +668,14 @@ bool Editor::writeConfirmed (const juce::File& file, const juce::String& name)
 void Editor::loadPresetFromFile()
 {
     const auto folder = userPresetFolder();
+
+    if (! systemFileDialog)
+    {
+        fileDialog = std::make_unique<PresetFileDialog> (folder, *this);
+        openDialog (&Editor::fileDialog, [this] (int result) { fileDialogFinished (result); });
+        return;
+    }
+
     auto chooser = std::make_shared<juce::FileChooser> ("Load Vorlaps preset", folder, "*.xml");
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -699,6 +684,17 @@ void Editor::loadPresetFromFile()
                               if (safe != nullptr)
                                   safe->loadPresetFile (fc);
                           });
+}
+
+void Editor::fileDialogFinished (int result)
+{
+    const auto file = result == PresetFileDialog::loadResult ? fileDialog->getChosenFile() : juce::File();
+
+    // The chooser goes and the keys come back before the load, which may
+    // report a failure in a dialog of its own.
+    fileDialog.reset();
+    takeKeysBack();
+    loadPresetFile (file);
 }
 
 void Editor::loadPresetFile (const juce::FileChooser& chooser)

@@ -2,7 +2,9 @@
 
 #include "presets/Catalogue.h"
 #include "processor/PluginProcessor.h"
+#include "ui/EditorDialog.h"
 #include "ui/Header.h"
+#include "ui/PresetFileDialog.h"
 #include "ui/SettingsFile.h"
 #include "ui/panels/MatrixSlideOut.h"
 #include "ui/panels/SettingsPanel.h"
@@ -87,6 +89,8 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void focusGained (juce::Component::FocusChangeType) override;
+    void focusOfChildComponentChanged (juce::Component::FocusChangeType) override;
 
     void showView (int view);
     void showMatrix() override;
@@ -113,6 +117,13 @@ public:
     void loadPresetFile (const juce::FileChooser& chooser);
     void loadPresetFile (const juce::File& file);
 
+    // Whether "Load preset from file…" shows the system's file dialog (a
+    // process of its own); otherwise the editor shows its own chooser as a
+    // dialog of the editor (getFileDialog). Where the system has none, JUCE
+    // would show its own file chooser in its modal state, which holds back
+    // every instance's editor.
+    bool systemFileDialog = juce::FileChooser::isPlatformDialogAvailable();
+
     // Writes the current sound as the user preset `name` in `folder` and, once
     // the file is written, makes it the current preset. Another preset's file
     // is replaced only after the user agrees (confirmReplace). Returns whether
@@ -123,15 +134,22 @@ public:
     int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
 
     // The name dialog while "Save preset as" asks; null otherwise.
-    juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
+    EditorDialog* getSaveDialog() const noexcept { return saveDialog.get(); }
 
     // The question before another preset's file is replaced, while it asks
     // (confirmReplace as the editor sets it); null otherwise.
-    juce::AlertWindow* getReplaceQuestion() const noexcept { return replaceQuestion.get(); }
+    EditorDialog* getReplaceQuestion() const noexcept { return replaceQuestion.get(); }
 
     // The notice of a save or load that failed (reportSaveFailure and
     // reportLoadFailure as the editor sets them), while it shows; null otherwise.
-    juce::AlertWindow* getNotice() const noexcept { return notice.get(); }
+    EditorDialog* getNotice() const noexcept { return notice.get(); }
+
+    // The editor's own file chooser while "Load preset from file…" shows it
+    // (without systemFileDialog); null otherwise.
+    PresetFileDialog* getFileDialog() const noexcept { return fileDialog.get(); }
+
+    // The dialog of the editor that has the keys: the newest one open, if any.
+    juce::Component* openDialogWindow() const noexcept { return dialogLayer.front(); }
 
     // Asks whether an existing preset file may be replaced and calls back
     // with the answer (never after the editor is gone). Replaceable, so that
@@ -176,47 +194,41 @@ private:
 
     // A dialog of the editor (the name dialog, the question before a file
     // is replaced, a notice), without an icon, in the content, so that it
-    // lies centred over the editor and wears its look; modal for this
+    // lies centred over the editor and wears its look; it holds back this
     // editor alone (EditorDialog). Fields and buttons are added to it, then
-    // openDialog makes it modal. Its buttons take no keys: they answer to
-    // their shortcuts, and a text field in the dialog keeps the keys.
-    std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message);
-    void openDialog (juce::AlertWindow& dialog, std::function<void (int result)> finished);
+    // openDialog shows it.
+    std::unique_ptr<EditorDialog> makeDialog (const juce::String& title, const juce::String& message);
+
+    // Shows the dialog held in `slot` in the content, over dialogLayer, with
+    // the keys. `finished` runs with its result only while the editor and
+    // this very dialog still exist.
+    template <typename Dialog>
+    void openDialog (std::unique_ptr<Dialog> Editor::* slot, std::function<void (int result)> finished);
 
     // While a dialog of the editor is open the keys belong to it. The window
     // system may tell the editor's window that it has the keys back only
     // after the dialog has taken them (after a menu item chosen with the
     // mouse): JUCE then hands them to the control that held them before the
-    // menu opened, behind the dialog. From there they go on to the dialog,
-    // as soon as JUCE reports the change; a key typed before that reaches
-    // the dialog through DialogKeys.
+    // menu opened, behind the dialog. From there they go on to the dialog at
+    // once, before any key reaches that control.
     void keepKeysInDialog();
-
-    struct DialogKeys final : juce::KeyListener
-    {
-        explicit DialogKeys (Editor& e) : editor (e) {}
-
-        bool keyPressed (const juce::KeyPress& key, juce::Component* dialog) override;
-
-        Editor& editor;
-    };
-
-    DialogKeys dialogKeys { *this };
+    bool keepingKeysInDialog = false;
 
     // Shows a notice (a failed save or load) as a dialog of the editor, with
     // one button that Return and Escape answer.
     void showNotice (const juce::String& title, const juce::String& message);
 
-    // The dialog of the editor that is open, if any.
-    juce::AlertWindow* openDialogWindow() const noexcept;
+    void fileDialogFinished (int result);
 
     int currentView = synthView;
     int currentPresetIndex = 1;
     bool lastPresetDirty = false;
     bool timersInStep = false;
-    std::unique_ptr<juce::AlertWindow> saveDialog;
-    std::unique_ptr<juce::AlertWindow> replaceQuestion;
-    std::unique_ptr<juce::AlertWindow> notice;
+    DialogLayer dialogLayer;
+    std::unique_ptr<EditorDialog> saveDialog;
+    std::unique_ptr<EditorDialog> replaceQuestion;
+    std::unique_ptr<EditorDialog> notice;
+    std::unique_ptr<PresetFileDialog> fileDialog;
     juce::File saveDialogFolder;
     juce::Image grainTexture;
     float displayScale = 1.0f;

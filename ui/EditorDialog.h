@@ -2,36 +2,65 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 namespace vorlaps::ui
 {
 
-// A dialog of one editor (a name to ask for, a question, a notice), lying
-// inside that editor and modal for it alone. JUCE keeps one modal state for
-// the whole process, and a host loads several instances into one process:
-// left to JUCE, a dialog open in one editor would take the keys typed into
-// another instance's editor and answer its clicks by bringing itself forward.
-// So the dialog blocks only what lies in its own editor; keys and clicks
-// aimed anywhere else reach their target as if it were not open, unless
-// another editor's dialog blocks that target in turn.
-class EditorDialog final : public juce::AlertWindow
+class DialogLayer;
+
+// A dialog of one editor (a name to ask for, a question, a notice, a file to
+// choose), lying inside that editor and holding back that editor alone. It
+// takes no part in JUCE's modal state, which is one for the whole process:
+// a host loads several instances into one process, and a dialog modal there
+// would bring its window in front of another instance's at every click into
+// that one, and take keys typed into it. Instead the dialog lies over a
+// DialogLayer, which keeps the clicks from the rest of its editor, and the
+// editor keeps its keys in the dialog (Editor::keepKeysInDialog).
+class EditorDialog : public juce::AlertWindow
 {
 public:
     EditorDialog (const juce::String& title, const juce::String& message, juce::Component& editor);
+    ~EditorDialog() override;
 
-    // Whether input aimed at `target` is held back by this dialog: it lies
-    // in the dialog's editor, outside the dialog.
-    bool blocks (const juce::Component* target) const;
+    // Shows the dialog (a child of the layer's parent) over the layer and
+    // gives it the keys. A button pressed, or its shortcut key, closes it:
+    // `finished` runs with the button's result soon after, while the dialog
+    // still exists. Its buttons take no keys, so that a field in the dialog
+    // keeps them.
+    void open (DialogLayer& layer, std::function<void (int result)> finished);
 
-    bool canModalEventBeSentToComponent (const juce::Component* target) override;
-
-    // A click held back: the dialog that holds back what was clicked (this
-    // one, or another editor's further down) takes the keys. JUCE would
-    // bring every modal component's window forward instead, another
-    // instance's among them.
-    void inputAttemptWhenModal() override;
+    // Closes the dialog as its button with this result would.
+    void dismiss (int result);
 
 private:
-    juce::Component& editor;
+    DialogLayer* layer = nullptr;
+    std::function<void (int)> finished;
+};
+
+// Lies over all that an editor shows while one of its dialogs is open, just
+// behind the newest of them: a click on it reaches nothing behind and gives
+// that dialog the keys back. It knows the editor's open dialogs in the order
+// they opened; the newest one is the one in front.
+class DialogLayer final : public juce::Component
+{
+public:
+    DialogLayer();
+
+    void add (juce::Component& dialog);
+    void remove (juce::Component& dialog);
+
+    // The newest open dialog; null when none is open.
+    juce::Component* front() const;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+private:
+    void arrange();
+
+    std::vector<juce::Component::SafePointer<juce::Component>> dialogs;
 };
 
 } // namespace vorlaps::ui

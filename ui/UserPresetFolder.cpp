@@ -80,6 +80,27 @@ void revealUserPresetFolder()
         folder.revealToUser();
 }
 
+namespace
+{
+    // The longest start of `text` that takes no more than `maxBytes` bytes
+    // as UTF-8: cut between two characters, never inside one.
+    juce::String withinBytes (const juce::String& text, int maxBytes)
+    {
+        auto end = text.getCharPointer();
+        size_t bytes = 0;
+
+        for (auto next = end; ! next.isEmpty(); end = next)
+        {
+            bytes += juce::CharPointer_UTF8::getBytesRequiredFor (next.getAndAdvance());
+
+            if (bytes > (size_t) maxBytes)
+                break;
+        }
+
+        return { text.getCharPointer(), end };
+    }
+} // namespace
+
 juce::String presetFileName (const juce::String& name)
 {
     const auto trimmed = name.trim();
@@ -114,7 +135,7 @@ juce::String presetFileName (const juce::String& name)
     if (deviceNames.contains (result.upToFirstOccurrenceOf (".", false, false).trimEnd(), true))
         result = "_" + result;
 
-    return result;
+    return withinBytes (result, maxPresetFileStemBytes);
 }
 
 } // namespace vorlaps::ui

@@ -29,7 +29,14 @@ void setUserPresetFolderRevealer (std::function<void (const juce::File&)> reveal
 // other than a letter, a digit, a space, '-', '.' or '_' turned into '_';
 // "preset" when the trimmed name is empty or dots alone. A leading dot, which
 // would hide the file, becomes '_'. A stem that Windows reserves for a device
-// ("CON", "nul.x", "COM1" ...) gets a leading '_'.
+// ("CON", "nul.x", "COM1" ...) gets a leading '_'. A stem longer than
+// maxPresetFileStemBytes as UTF-8 is cut to that length between two
+// characters; the preset keeps its whole name inside the file.
 juce::String presetFileName (const juce::String& name);
+
+// A file name holds at most 255 bytes; the stem leaves room for ".xml" and
+// for the temporary file that a save writes beside it first (the stem with
+// a leading dot, "_temp" and a number).
+constexpr int maxPresetFileStemBytes = 200;
 
 } // namespace vorlaps::ui

@@ -7,7 +7,9 @@
 // the timeout has passed (it ends with status 3). Meant to be driven by X
 // input: see two-editors-driven-by-x-input.sh.
 //
-// Usage: VorlapsTwoEditorsHost path/to/Vorlaps.vst3 [timeout in seconds, default 120]
+// Usage: VorlapsTwoEditorsHost path/to/Vorlaps.vst3 [timeout in seconds, default 120] [B's top left as X,Y]
+// With B's top left given (e.g. 500,200), B's window lies there instead,
+// over a part of A's, and is shown after A's, so on top of it.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -115,18 +117,30 @@ private:
     double deadline;
 };
 
+// "X,Y" as a point; the fallback when there is no such text.
+juce::Point<int> pointFrom (const char* text, juce::Point<int> fallback)
+{
+    const auto parts = juce::StringArray::fromTokens (juce::String (text), ",", {});
+
+    if (parts.size() != 2 || ! parts[0].trim().containsOnly ("0123456789") || ! parts[1].trim().containsOnly ("0123456789"))
+        return fallback;
+
+    return { parts[0].getIntValue(), parts[1].getIntValue() };
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [timeout in seconds]\n";
+        std::cerr << "usage: " << argv[0] << " path/to/Vorlaps.vst3 [timeout in seconds] [B's top left as X,Y]\n";
         return 2;
     }
 
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const double timeoutSeconds = argc > 2 ? juce::jmax (1.0, juce::String (argv[2]).getDoubleValue()) : 120.0;
+    const auto bTopLeft = argc > 3 ? pointFrom (argv[3], { 1200, 0 }) : juce::Point<int> { 1200, 0 };
 
     std::signal (SIGTERM, askTermination);
     std::signal (SIGINT, askTermination);
@@ -144,7 +158,7 @@ int main (int argc, char** argv)
 
     {
         auto a = open (formats, *description, "Vorlaps A", { 0, 0 });
-        auto b = a != nullptr ? open (formats, *description, "Vorlaps B", { 1200, 0 }) : nullptr;
+        auto b = a != nullptr ? open (formats, *description, "Vorlaps B", bTopLeft) : nullptr;
 
         if (b == nullptr)
             return 1;

@@ -93,12 +93,6 @@ keys() { xdotool key --delay 100 "$@"; settle; }
 user_files() { ls -A "$user" 2>/dev/null | tr '\n' ' '; }
 md5_of() { md5sum < "$1" 2>/dev/null || echo none; }
 
-"$host" "$bundle" 120 >/dev/null 2>&1 &
-pid=$!
-a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
-b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
-[[ -n "$a" && -n "$b" ]] || { echo "FAIL the host shows no two editor windows"; exit 1; }
-
 editor_sized() {
   local w
   for w in "$a" "$b"; do
@@ -106,11 +100,32 @@ editor_sized() {
     (( WIDTH == 1100 && HEIGHT == 680 )) || return 1
   done
 }
-wait_until editor_sized || { echo "FAIL the editors' windows are not 1100 x 680"; exit 1; }
 # An editor paints a little after its window maps: until then it is one colour.
 painted() { (( $(import -window "$1" -format %k info: 2>/dev/null || echo 0) > 1 )); }
-wait_until painted "$a" && wait_until painted "$b" || { echo "FAIL the editors do not paint"; exit 1; }
-settle
+
+# Starts the host, with B's window's top left at X,Y if given, and waits
+# until both editors show.
+start_host() {
+  "$host" "$bundle" 300 ${1:+"$1"} >/dev/null 2>&1 &
+  pid=$!
+  a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
+  b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
+  [[ -n "$a" && -n "$b" ]] || { echo "FAIL the host shows no two editor windows"; exit 1; }
+  wait_until editor_sized || { echo "FAIL the editors' windows are not 1100 x 680"; exit 1; }
+  wait_until painted "$a" && wait_until painted "$b" || { echo "FAIL the editors do not paint"; exit 1; }
+  settle
+}
+
+# Ends the host as a host's user would: it must end cleanly.
+stop_host() {
+  local status
+  kill "$pid"
+  wait "$pid" 2>/dev/null && status=0 || status=$?
+  pid=""
+  (( status == 0 )) || fail "the host ended with status $status after SIGTERM"
+}
+
+start_host
 shot start
 
 click "$b" 450 32                  # B's BROWSE: its preset browser
@@ -123,15 +138,18 @@ is_shown() { shown | grep -qx "$1"; }
 
 # "Save preset as…", the second item of the menu on A's preset name, chosen
 # with the mouse (the keys would go to whichever window has the focus).
-open_save_as_in_a() {
-  local before menu=""
+open_save_as_in_a() { choose_on_a_preset_name 28; }
+
+# Chooses the item at a height of the menu on A's preset name with the mouse.
+choose_on_a_preset_name() {
+  local item_y=$1 before menu=""
   before=$(shown)
   new_window() { menu=$(comm -13 <(echo "$before") <(shown) | head -n1); [[ -n "$menu" ]]; }
   xdotool mousemove --sync --window "$a" 228 41 click 3
   wait_until new_window || { fail "no menu on A's preset name"; return 1; }
   # The items are about 17 px high, the first one's middle 10 px down. A
   # menu takes no click in its first quarter of a second.
-  xdotool mousemove --sync --window "$menu" 60 28
+  xdotool mousemove --sync --window "$menu" 60 "$item_y"
   sleep 0.3
   xdotool click 1
   wait_until eval '! is_shown "$menu"' || fail "the menu on A's preset name stays open"
@@ -215,9 +233,70 @@ if [[ "$(md5_of "$user/x.xml")" == "$saved" ]]; then pass "x.xml waits for the a
 else fail "x.xml waits for the answer: it was replaced"; fi
 check_dialog_in_a "replace question" 346 r "" "$user/x.xml"   # KEYS
 
-kill "$pid"
-wait "$pid" 2>/dev/null && status=0 || status=$?
-pid=""
-(( status == 0 )) || fail "the host ended with status $status after SIGTERM"
+stop_host
+
+#------------------------------------------------------------------------------
+# B's window over the right part of A's, on top of it. The window system
+# brings a window forward when it is clicked, and JUCE finds the window under
+# the pointer in its own order of the windows: a dialog open in A must not
+# put A before B there, or B takes no click where it lies over A.
+start_host 600,200                 # B's left 500 and top 480 lie over A
+shot overlap-start
+
+# Where B lies over A: B's BROWSE, a category in its browser, its search box
+# and "rock" typed there; then keys pressed there, if given.
+# Usage: check_b_over_a_with DIALOG [KEYS]
+check_b_over_a_with() {
+  local dialog=$1 then_keys=${2:-} list box
+  list=$(b_list)
+  click "$b" 450 32                # B's BROWSE
+  shot "overlap-b-browser-with-$dialog-open"
+  if differs "$list" b_list; then pass "a click on B over A reaches B (A's $dialog open)"
+  else fail "a click on B over A reaches B (A's $dialog open): B's browser does not open"; fi
+
+  list=$(b_list)
+  click "$b" 60 346                # a category in B's sidebar
+  if differs "$list" b_list; then pass "a click on a category of B over A reaches B (A's $dialog open)"
+  else fail "a click on a category of B over A reaches B (A's $dialog open): B's list stays as it was"; fi
+
+  box=$(b_search_box)
+  click "$b" 400 46                # B's search box
+  type_text rock
+  shot "overlap-b-typed-with-$dialog-open"
+  if differs "$box" b_search_box; then pass "B's search box over A shows the keys typed into it (A's $dialog open)"
+  else fail "B's search box over A shows the keys typed into it (A's $dialog open): it stays as it was"; fi
+  [[ -z "$then_keys" ]] || keys $then_keys
+}
+
+#------------------------------------------------------------------------------
+# Where the system has no file dialog, "Load preset from file…" shows the
+# editor's own chooser inside A. What is clicked and typed into B, Return
+# included, acts on B alone: A loads nothing. A loads the file chosen in
+# its own chooser.
+a_preset_name() { picture_of "$a" 300x24+100+28; }
+if command -v zenity >/dev/null || command -v kdialog >/dev/null; then
+  echo "skip the editor's own file chooser: the system has a file dialog"
+else
+  # A preset file that comes first in the chooser's list.
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<PARAMS displayName="chosen in A"><PARAM id="filterCutoff" value="1234.0"/></PARAMS>' > "$user/a chosen.xml"
+  name=$(a_preset_name)
+  middle=$(a_middle)
+  choose_on_a_preset_name 56       # "Load preset from file…"
+  shot a-file-chooser
+  expect_dialog_in_a "$middle" "file chooser"
+  keys Down                        # the first file in A's list
+  check_b_over_a_with "file chooser" Return
+  if [[ "$(a_preset_name)" == "$name" ]]; then pass "keys typed into B load nothing into A (A's file chooser open)"
+  else fail "keys typed into B load nothing into A (A's file chooser open): A's preset changed"; fi
+
+  click "$a" 450 150               # A's chooser, where B does not cover it
+  keys Return
+  shot a-loaded-from-chooser
+  if differs "$name" a_preset_name; then pass "A loads the file chosen in its own chooser"
+  else fail "A loads the file chosen in its own chooser: its preset name stays as it was"; fi
+fi
+
+stop_host
 
 exit $failures

@@ -36,27 +36,6 @@ namespace
         ASSERT_TRUE (window.hasKeyboardFocus (false));
     }
 
-    // A left click (or several, as one multiple click) at a point of a
-    // component, through the peer of the window that holds it.
-    void clickThrough (juce::Component& window, juce::Component& target, juce::Point<int> local, int times = 1)
-    {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = window.getLocalPoint (&target, local).toFloat();
-
-        for (int i = 0; i < times; ++i)
-        {
-            const auto now = juce::Time::currentTimeMillis();
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
-        }
-
-        pumpMessages (2);
-    }
-
     // As in the standalone program: the editor inside a window that holds the
     // keys, for as long as this lives; the editor is its own window again after.
     struct EditorInsideAWindow
@@ -312,7 +291,7 @@ TEST_F (EditorFocusTest, TheNameDialogHasTheKeysWhenTheWindowGetsThemBackLate)
     menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() != nullptr && editor->getSaveDialog()->isCurrentlyModal (true); }));
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() != nullptr && editor->getSaveDialog()->isShowing(); }));
     auto* field = editor->getSaveDialog()->getTextEditor ("name");
     ASSERT_NE (field, nullptr);
     peer->handleFocusGain();
@@ -353,7 +332,7 @@ TEST_F (EditorFocusTest, ADialogOfOneEditorLeavesTheOtherEditorsKeysAndClicksAlo
     const struct
     {
         const char* what;
-        std::function<juce::AlertWindow*()> open;
+        std::function<EditorDialog*()> open;
     } dialogs[] {
         { "the name dialog", [&] { editor->savePreset (true); return editor->getSaveDialog(); } },
         { "the question before replacing",
@@ -364,6 +343,13 @@ TEST_F (EditorFocusTest, ADialogOfOneEditorLeavesTheOtherEditorsKeysAndClicksAlo
               return editor->getReplaceQuestion();
           } },
         { "a notice", [&] { editor->reportSaveFailure (other); return editor->getNotice(); } },
+        { "the file chooser",
+          [&]
+          {
+              editor->systemFileDialog = false;
+              editor->loadPresetFromFile();
+              return editor->getFileDialog();
+          } },
     };
 
     for (const auto& d : dialogs)
@@ -374,9 +360,10 @@ TEST_F (EditorFocusTest, ADialogOfOneEditorLeavesTheOtherEditorsKeysAndClicksAlo
         search.setText ({}, juce::sendNotificationSync);
         browser.sidebar->selectedIndex = 0;
 
+        processor.setPresetInfo ("acid", "factory:acid.xml");
         auto* dialog = d.open();
         ASSERT_NE (dialog, nullptr);
-        ASSERT_TRUE (dialog->isCurrentlyModal());
+        ASSERT_TRUE (dialog->isShowing());
         auto* field = dialog->getTextEditor ("name");
         const auto fieldText = field != nullptr ? field->getText() : juce::String();
         const auto filesBefore = filesInFolder();
@@ -398,8 +385,9 @@ TEST_F (EditorFocusTest, ADialogOfOneEditorLeavesTheOtherEditorsKeysAndClicksAlo
 
         EXPECT_EQ (search.getText(), "rock");
         EXPECT_TRUE (search.hasKeyboardFocus (false));
-        ASSERT_TRUE (dialog->isCurrentlyModal());
+        ASSERT_TRUE (dialog->isShowing());
         EXPECT_EQ (field != nullptr ? field->getText() : juce::String(), fieldText);
+        EXPECT_EQ (processor.getPresetSource(), "factory:acid.xml");
         EXPECT_EQ (other.loadFileAsString(), otherText);
         EXPECT_EQ (filesInFolder(), filesBefore);
 
@@ -412,18 +400,17 @@ TEST_F (EditorFocusTest, ADialogOfOneEditorLeavesTheOtherEditorsKeysAndClicksAlo
         EXPECT_EQ (processor.apvts.getRawParameterValue (vorlaps::pid::octave)->load(), octave);
         EXPECT_TRUE (dialog->hasKeyboardFocus (true));
         editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-        ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr && editor->getReplaceQuestion() == nullptr
-                                                    && editor->getNotice() == nullptr; }));
+        ASSERT_TRUE (pumpUntil ([this] { return editor->openDialogWindow() == nullptr; }));
         EXPECT_EQ (other.loadFileAsString(), otherText);
+        EXPECT_EQ (processor.getPresetSource(), "factory:acid.xml");
         EXPECT_EQ (filesInFolder(), filesBefore);
     }
 
     closeWindow (second);
 }
 
-// Both editors ask for a name at once. JUCE asks only the dialog opened last
-// what it holds back; each editor's dialog still holds back its own editor,
-// and each takes what is typed into it.
+// Both editors ask for a name at once: each editor's dialog holds back its
+// own editor, and each takes what is typed into it.
 TEST_F (EditorFocusTest, TwoEditorsAskingAtOnceEachKeepTheirOwnDialog)
 {
     ScopedUserPresetFolder userFolder;
@@ -440,7 +427,7 @@ TEST_F (EditorFocusTest, TwoEditorsAskingAtOnceEachKeepTheirOwnDialog)
     auto* first = editor->getSaveDialog();
     auto* last = second->getSaveDialog();
     ASSERT_TRUE (first != nullptr && last != nullptr);
-    ASSERT_TRUE (last->isCurrentlyModal (true));
+    ASSERT_TRUE (first->isShowing() && last->isShowing());
     auto& firstField = *first->getTextEditor ("name");
     auto& lastField = *last->getTextEditor ("name");
 
@@ -468,4 +455,96 @@ TEST_F (EditorFocusTest, TwoEditorsAskingAtOnceEachKeepTheirOwnDialog)
     EXPECT_FALSE (userFolder.file ("lead.xml").existsAsFile());
 
     closeWindow (second);
+}
+
+// Two editors' windows overlapping, the second on top. The window system
+// brings a window forward as it is clicked, and JUCE looks for the window
+// under the pointer in its own order of the windows: a dialog open in the
+// first editor must not put its window in front again, or the second editor
+// takes no click where it lies over the first.
+TEST_F (EditorFocusTest, AnEditorOverAnotherTakesItsClicksWhileTheOtherHoldsADialog)
+{
+    ScopedUserPresetFolder userFolder;
+    VorlapsAudioProcessor otherProcessor;
+    auto second = std::make_unique<Editor> (otherProcessor);
+    second->setTopLeftPosition (editor->getX() + 200, editor->getY() + 200);
+    putOnDesktopWithTheKeys (*second);
+
+    auto& octaveUp = second->header.octaveUp;
+    const auto octave = [] (VorlapsAudioProcessor& p) { return p.apvts.getRawParameterValue (vorlaps::pid::octave)->load(); };
+    ASSERT_TRUE (editor->getScreenBounds().contains (octaveUp.getScreenBounds().getCentre()));
+
+    const struct { const char* what; std::function<void()> open; } dialogs[] {
+        { "the name dialog", [&] { editor->savePreset (true); } },
+        { "a notice", [&] { editor->reportSaveFailure (userFolder.file ("x.xml")); } },
+        { "the file chooser", [&] { editor->systemFileDialog = false; editor->loadPresetFromFile(); } },
+    };
+
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.what);
+        d.open();
+        ASSERT_NE (editor->openDialogWindow(), nullptr);
+        pumpMessages (2);
+
+        // A click on the first editor, then one on the second where it lies
+        // over the first: each brings its window forward first.
+        editor->getPeer()->toFront (true);
+        clickThrough (*editor, editor->footer, { 500, 16 });
+        second->getPeer()->toFront (true);
+
+        for (int i = 1; i <= 2; ++i)
+        {
+            clickThrough (*second, octaveUp, octaveUp.getLocalBounds().getCentre());
+            EXPECT_EQ (octave (otherProcessor), octave (processor) + (float) i);
+        }
+
+        // The dialog is still open; with its window brought forward, a click
+        // on it and Escape close it.
+        auto* dialog = editor->openDialogWindow();
+        ASSERT_NE (dialog, nullptr);
+        otherProcessor.apvts.getParameter (vorlaps::pid::octave)->setValueNotifyingHost (
+            otherProcessor.apvts.getParameter (vorlaps::pid::octave)->convertTo0to1 (octave (processor)));
+        editor->getPeer()->toFront (true);
+        clickThrough (*editor, *dialog, { dialog->getWidth() / 2, 8 });
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (pumpUntil ([this] { return editor->openDialogWindow() == nullptr; }));
+    }
+
+    closeWindow (second);
+}
+
+// A notice raised while another dialog of the editor is open comes in front
+// of it and takes the keys; once it is closed, the dialog behind has them again.
+TEST_F (EditorFocusTest, TheNewestDialogOfAnEditorTakesTheKeys)
+{
+    ScopedUserPresetFolder userFolder;
+    processor.setPresetInfo ("bass", {});
+    editor->savePreset (true);
+    auto* dialog = editor->getSaveDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto& field = *dialog->getTextEditor ("name");
+    ASSERT_TRUE (pumpUntil ([&field] { return field.hasKeyboardFocus (false); }));
+
+    editor->reportLoadFailure (userFolder.file ("x.xml"), "It is not an XML document.");
+    auto* notice = editor->getNotice();
+    ASSERT_NE (notice, nullptr);
+    pumpMessages (3);
+    EXPECT_TRUE (notice->hasKeyboardFocus (true));
+    EXPECT_GT (editor->content.getIndexOfChildComponent (notice), editor->content.getIndexOfChildComponent (dialog));
+
+    // Typed at the notice: the name stays; Return closes the notice alone.
+    type ("xy");
+    EXPECT_EQ (field.getText(), "bass");
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getNotice() == nullptr; }));
+    ASSERT_EQ (editor->getSaveDialog(), dialog);
+
+    EXPECT_TRUE (pumpUntil ([&field] { return field.hasKeyboardFocus (false); }));
+    field.selectAll();
+    type ("lead");
+    EXPECT_EQ (field.getText(), "lead");
+    press (juce::KeyPress::escapeKey);
+    ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
+    EXPECT_TRUE (userFolder.folder.findChildFiles (juce::File::findFiles, false).isEmpty());
 }

@@ -8,6 +8,9 @@
 
 #include <BinaryData.h>
 
+#include <clocale>
+#include <string>
+
 using namespace vorlaps::ui;
 using namespace vorlaps::ui::test;
 using vorlaps::presets::Catalogue;
@@ -394,7 +397,7 @@ TEST_F (PresetActionsTest, TheQuestionBeforeReplacingAndTheNoticesAreDialogsOfTh
     {
         const char* what;
         float scale;
-        std::function<juce::AlertWindow*()> open;
+        std::function<EditorDialog*()> open;
         const char* title;
         juce::StringArray buttons;
         int key;
@@ -421,11 +424,12 @@ TEST_F (PresetActionsTest, TheQuestionBeforeReplacingAndTheNoticesAreDialogsOfTh
             EXPECT_EQ (dialog->getButton (i)->getButtonText(), c.buttons[i]);
 
         // Inside the editor, centred over it, in its look, without an icon,
-        // and holding the keys.
+        // and holding the keys; nothing held back beyond the editor.
         EXPECT_EQ (dialog->getParentComponent(), &editor->content);
         EXPECT_EQ (&dialog->getLookAndFeel(), &editor->lookAndFeel);
         EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::NoIcon);
-        EXPECT_TRUE (dialog->isCurrentlyModal());
+        EXPECT_TRUE (dialog->isShowing());
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom ({ 550, 340 }), 1) << dialog->getBounds().toString();
         EXPECT_TRUE (pumpUntil ([dialog] { return dialog->hasKeyboardFocus (true); }));
 
@@ -465,6 +469,121 @@ TEST_F (PresetActionsTest, TheQuestionBeforeReplacingAndTheNoticesAreDialogsOfTh
     ASSERT_TRUE (pumpUntil (closed));
 
     closeWindow (editor);
+}
+
+// Where the system has no file dialog, "Load preset from file…" shows the
+// editor's own chooser: a dialog of the editor like the others, listing the
+// user folder's preset files, answered with the keys.
+TEST_F (PresetActionsTest, TheFileChooserIsADialogOfTheEditor)
+{
+    editor = std::make_unique<Editor> (processor);
+    editor->systemFileDialog = false;
+    putOnDesktop (*editor);
+    auto* peer = editor->getPeer();
+
+    ASSERT_TRUE (userFolder.folder.createDirectory());
+    processor.setPresetInfo ("deep pad", {});
+    setReal (processor, "filterCutoff", 1234.0f);
+    ASSERT_TRUE (editor->writePresetFile (userFolder.folder, "deep pad"));
+    const auto preset = userFolder.file ("deep pad.xml");
+    ASSERT_TRUE (userFolder.file ("notes.txt").replaceWithText ("not a preset"));
+
+    const auto openChooser = [&]
+    {
+        editor->selectPresetByIndex (5);
+        editor->loadPresetFromFile();
+        auto* dialog = editor->getFileDialog();
+        auto* list = dialog != nullptr ? dynamic_cast<juce::ListBox*> (dialog->getBrowser().getDisplayComponent()) : nullptr;
+        EXPECT_NE (list, nullptr);
+        // The folder is read in the background, and then listed.
+        EXPECT_TRUE (list != nullptr && pumpUntil ([list] { return list->getViewport()->getViewedComponent()->getHeight() > 0; }));
+        return std::pair { dialog, list };
+    };
+    const auto closed = [this] { return editor->getFileDialog() == nullptr; };
+    const auto loaded = [this, &preset] { return source() == "user:" + preset.getFullPathName() && name() == "deep pad"; };
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setDisplayScale (scale);
+        const auto [dialog, list] = openChooser();
+        ASSERT_NE (list, nullptr);
+
+        // Inside the editor, centred over it, in its look, holding back this
+        // editor alone; only the preset file is listed, in the user folder.
+        EXPECT_EQ (dialog->getParentComponent(), &editor->content);
+        EXPECT_EQ (&dialog->getLookAndFeel(), &editor->lookAndFeel);
+        EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom ({ 550, 340 }), 1) << dialog->getBounds().toString();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_EQ (dialog->getBrowser().getRoot(), userFolder.folder);
+        EXPECT_EQ (list->getListBoxModel()->getNumRows(), 1);
+        ASSERT_EQ (dialog->getNumButtons(), 2);
+        EXPECT_EQ (dialog->getButton (0)->getButtonText(), "Load");
+        EXPECT_EQ (dialog->getButton (1)->getButtonText(), "Cancel");
+        EXPECT_FALSE (dialog->getButton (0)->isEnabled());
+        EXPECT_TRUE (pumpUntil ([list] { return list->hasKeyboardFocus (false); }));
+
+        // Down chooses the file; the picture shows it chosen.
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        EXPECT_TRUE (pumpUntil ([dialog] { return dialog->getButton (0)->isEnabled(); }));
+        EXPECT_TRUE (saveScreenshot (render (*editor), "file-chooser-" + juce::String (scale, 2) + ".png"));
+
+        // Escape cancels: nothing loaded, the keys back with the editor.
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (pumpUntil (closed));
+        EXPECT_EQ (source(), "factory:murk.xml");
+        EXPECT_TRUE (editor->hasKeyboardFocus (true));
+    }
+
+    editor->setDisplayScale (1.0f);
+
+    // Return loads the file chosen with the arrows, or the one typed into
+    // the name box; a double click loads the one clicked.
+    const struct { const char* how; std::function<void (PresetFileDialog&, juce::ListBox&)> choose; } ways[] {
+        { "Down and Return", [&] (PresetFileDialog&, juce::ListBox&)
+          {
+              peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+              peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+          } },
+        { "a name typed and Return", [&] (PresetFileDialog& dialog, juce::ListBox&)
+          {
+              juce::TextEditor* nameBox = nullptr;
+              for (auto* child : dialog.getBrowser().getChildren())
+                  if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+                      nameBox = box;
+              ASSERT_NE (nameBox, nullptr);
+              nameBox->grabKeyboardFocus();
+              for (auto c : juce::String ("deep pad.xml"))
+                  peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+              peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+          } },
+        { "a double click", [&] (PresetFileDialog&, juce::ListBox& list)
+          {
+              auto* row = list.getComponentForRowNumber (0);
+              ASSERT_NE (row, nullptr);
+              clickThrough (*editor, *row, row->getLocalBounds().getCentre(), 2);
+          } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.how);
+        const auto [dialog, list] = openChooser();
+        ASSERT_NE (list, nullptr);
+        way.choose (*dialog, *list);
+        ASSERT_TRUE (pumpUntil (closed));
+        EXPECT_TRUE (loaded()) << source() << " " << name();
+        EXPECT_NEAR (realValue (processor, "filterCutoff"), 1234.0f, 0.5f);
+        EXPECT_TRUE (pumpUntil ([this] { return editor->hasKeyboardFocus (true); }));
+    }
+
+    // Closing the editor closes its chooser; nothing is loaded after.
+    openChooser();
+    ASSERT_NE (editor->getFileDialog(), nullptr);
+    editor->selectPresetByIndex (5);
+    closeWindow (editor);
+    pumpMessages (3);
+    EXPECT_EQ (source(), "factory:murk.xml");
 }
 
 TEST_F (PresetActionsTest, AFailedWriteKeepsThePresetModifiedAndIsReported)
@@ -519,7 +638,7 @@ TEST_F (PresetActionsTest, SaveAsAsksForANameAndWritesOnlyAConfirmedOne)
         EXPECT_EQ (dialog->getTextEditorContents ("name"), name());
 
         dialog->getTextEditor ("name")->setText (c.typed);
-        dialog->exitModalState (c.result);
+        dialog->getButton (c.result == 1 ? "Save" : "Cancel")->triggerClick();
         ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
 
         if (c.file == nullptr)
@@ -544,7 +663,7 @@ TEST_F (PresetActionsTest, SaveAsAsksForANameAndWritesOnlyAConfirmedOne)
     pumpMessages (3);
     EXPECT_EQ (editor->getSaveDialog(), second);
     second->getTextEditor ("name")->setText ("second");
-    second->exitModalState (1);
+    second->getButton ("Save")->triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
     EXPECT_TRUE (userFolder.file ("second.xml").existsAsFile());
 
@@ -576,7 +695,7 @@ TEST_F (PresetActionsTest, SaveAsTakesNoLongerNameThanASaveLeavesRoomFor)
     field->insertTextAtCaret ("more");
     EXPECT_EQ (field->getText().length(), VorlapsAudioProcessor::maxPresetNameLength);
 
-    dialog->exitModalState (0);
+    dialog->getButton ("Cancel")->triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return editor->getSaveDialog() == nullptr; }));
 }
 
@@ -622,6 +741,71 @@ TEST_F (PresetActionsTest, AStateAtTheLimitComesBackFromItsPresetFile)
     EXPECT_EQ (snapshot(), saved);
 }
 
+// A preset name may be longer than a file name: the file takes a shorter name,
+// cut between two characters, and the preset keeps its whole name.
+TEST_F (PresetActionsTest, ALongNameIsSavedWholeUnderAShorterFileName)
+{
+    // Letters beyond ASCII stay in the file name where the C library counts
+    // them as letters, as under a host that sets the user's locale.
+    struct ScopedCharacterLocale
+    {
+        explicit ScopedCharacterLocale (const char* name) : before (std::setlocale (LC_CTYPE, nullptr)) { std::setlocale (LC_CTYPE, name); }
+        ~ScopedCharacterLocale() { std::setlocale (LC_CTYPE, before.c_str()); }
+        std::string before;
+    } utf8 ("C.UTF-8");
+
+    open();
+    juce::StringArray reports;
+    editor->reportLoadFailure = [&] (const juce::File&, const juce::String& reason) { reports.add (reason); };
+    const auto letters = [] (const char* utf8Letter, int count)
+    {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8Letter), count);
+    };
+    const auto max = VorlapsAudioProcessor::maxPresetNameLength;
+
+    // After the "a" the limit falls inside a letter of two, three or four
+    // bytes. Each name's stem, were it not cut, is the name itself or
+    // underscores alone.
+    const struct { const char* what; juce::String name, uncutStem; } cases[] {
+        { "two-byte letters",   "a" + letters ("\xc3\xa9", max - 1), {} },
+        { "three-byte letters", "a" + letters ("\xe9\x9f\xb3", max - 1), {} },
+        { "four-byte letters",  "a" + letters ("\xf0\x90\x90\x80", max - 1), {} },
+        { "signs",              letters ("/", max), letters ("_", max) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (c.name.length(), max);
+        ASSERT_TRUE (userFolder.folder.deleteRecursively() && userFolder.folder.createDirectory());
+        processor.setPresetInfo (c.name, {});
+
+        ASSERT_TRUE (editor->writePresetFile (userFolder.folder, c.name));
+        const auto files = userFolder.folder.findChildFiles (juce::File::findFiles, false);
+        ASSERT_EQ (files.size(), 1);
+        const auto& file = files.getReference (0);
+        const auto stem = file.getFileNameWithoutExtension();
+        EXPECT_TRUE (failures.isEmpty());
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+        EXPECT_EQ (stem, presetFileName (c.name));
+        EXPECT_TRUE (stem.isNotEmpty());
+
+        // The stem is the longest start of the uncut stem that fits.
+        const auto uncut = c.uncutStem.isNotEmpty() ? c.uncutStem : c.name;
+        EXPECT_TRUE (uncut.startsWith (stem));
+        EXPECT_GT (uncut.substring (0, stem.length() + 1).getNumBytesAsUTF8(), (size_t) maxPresetFileStemBytes);
+        EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("displayName"), c.name);
+        EXPECT_EQ (name(), c.name);
+
+        // Loaded back, it has its whole name.
+        editor->selectPresetByIndex (5);
+        editor->loadPresetFile (file);
+        EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("; ");
+        EXPECT_EQ (name(), c.name);
+        EXPECT_EQ (source(), "user:" + file.getFullPathName());
+    }
+}
+
 TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
 {
     open();
@@ -650,13 +834,7 @@ TEST_F (PresetActionsTest, SaveAsTakesTheTypedNameAndOpensOverTheEditor)
         // A click on the dialog's message leaves the keys in the field.
         auto* peer = dialog->getPeer();
         ASSERT_NE (peer, nullptr);
-        const auto message = peer->getComponent().getLocalPoint (dialog, juce::Point<int> (dialog->getWidth() / 2, 30)).toFloat();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, message, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        clickThrough (peer->getComponent(), *dialog, { dialog->getWidth() / 2, 30 });
         EXPECT_TRUE (field->hasKeyboardFocus (false));
         EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
 

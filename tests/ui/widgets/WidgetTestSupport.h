@@ -369,6 +369,27 @@ inline void putOnDesktop (juce::Component& component)
     pumpMessages (10);
 }
 
+// A left click (or several, as one multiple click) at a point of a
+// component, through the peer of the window that holds it.
+inline void clickThrough (juce::Component& window, juce::Component& target, juce::Point<int> local, int times = 1)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = window.getLocalPoint (&target, local).toFloat();
+
+    for (int i = 0; i < times; ++i)
+    {
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+    }
+
+    pumpMessages (2);
+}
+
 // Takes the component's window off the display, if it has one, and deletes it.
 template <typename ComponentType>
 void closeWindow (std::unique_ptr<ComponentType>& component)
