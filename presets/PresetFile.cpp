@@ -6,6 +6,19 @@
 
 namespace vorlaps::presets
 {
+const juce::Identifier displayNameAttribute ("displayName");
+
+juce::XmlElement::TextFormat presetFileFormat()
+{
+    return {};
+}
+
+bool writePresetFile (const juce::File& file, juce::XmlElement& state, const juce::String& name)
+{
+    state.setAttribute (displayNameAttribute, name);
+    return file.replaceWithText (state.toString (presetFileFormat()));
+}
+
 bool holdsPreset (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& tree)
 {
     for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
