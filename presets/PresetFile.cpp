@@ -1,6 +1,7 @@
 #include "presets/PresetFile.h"
 
 #include "presets/Catalogue.h"
+#include "processor/SafeXml.h"
 
 #include <BinaryData.h>
 
@@ -37,7 +38,7 @@ std::unique_ptr<juce::XmlElement> readFactoryPreset (const juce::String& xmlFile
     if (data == nullptr || size <= 0)
         return {};
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+    auto xml = safexml::parse (data, (std::size_t) size).xml;
 
     if (xml == nullptr || ! holdsPreset (*xml, tree))
         return {};

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -869,6 +870,49 @@ TEST_F (HostTest, RepeatedParamsWithoutAValueComeBackFromTheirSave)
         const auto text = octave->getCurrentValueAsText();
         EXPECT_EQ (reloadedFromItsSave (*octave), text);
     }
+}
+
+// Bytes that are no UTF-8 where markup begins or ends: a reader that walks
+// characters where the bounds were counted on bytes finds other elements.
+// A C3 byte before each of thousands of comments (whose '<' a character
+// walk takes into the C3, so that the comments' tags nest), and a thousand
+// F1 bytes in the root's end tag (a character walk steps past the text's
+// end). Each is refused with nothing changed, and the plug-in goes on.
+TEST_F (HostTest, BytesThatAreNoUtf8NextToMarkupAreRefused)
+{
+    bool heard = false;
+    auto* octave = preparedWithOctaveRaised();
+    ASSERT_NE (octave, nullptr);
+    const auto before = parameterTexts();
+
+    const std::string octaveDown = "<PARAMS><PARAM id=\"octave\" value=\"0\"/>";
+    std::string nestingComments = octaveDown;
+    for (int i = 0; i < 26000; ++i)
+        nestingComments += "\xc3<!--<x>";
+    nestingComments += "--></PARAMS>";
+
+    const std::string cases[] = {
+        nestingComments,
+        octaveDown + "</PARAMS" + std::string (1000, '\xf1') + ">",
+        octaveDown + "</PARAMS" + std::string (100000, '\xf1') + ">",
+    };
+
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE (text.substr (0, 80) + "... (" + std::to_string (text.size()) + " bytes)");
+        juce::MemoryBlock own ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        own.append (&length, 4);
+        own.append (text.data(), text.size());
+        own.append ("", 1);
+
+        const auto chunk = hostChunkAround (own);
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (parameterTexts(), before);
+    }
+
+    EXPECT_TRUE (render (2, {}, heard));
+    EXPECT_EQ (reloadedFromItsSave (*octave), "+1");
 }
 } // namespace
 

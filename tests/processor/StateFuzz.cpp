@@ -1,13 +1,17 @@
 // Random and mutated state chunks: setStateInformation must absorb every one
 // of them without crashing, and the parameters must stay inside their ranges.
 
+#include "presets/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
+#include "support/LiveState.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 TEST (StateFuzz, RandomAndMutatedChunksAreAbsorbed)
 {
@@ -243,6 +247,9 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
         return text.replace ("'", "&apos;");
     };
 
+    const juce::TemporaryFile presetFile (".xml");
+    const auto longestName = juce::String::repeatedString (juce::String::charToString (0x100000),
+                                                           VorlapsAudioProcessor::maxPresetNameLength);
     int taken = 0;
 
     for (int round = 0; round < 600; ++round)
@@ -310,11 +317,8 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
         // Saved as a user preset, under the longest name that may be typed,
         // read as the editor reads a preset file and applied: the same sound.
         auto preset = first.captureStateXml();
-        preset->setAttribute ("displayName", juce::String::repeatedString (juce::String::charToString (0x100000),
-                                                                           VorlapsAudioProcessor::maxPresetNameLength));
-        const auto file = preset->toString();
-        ASSERT_LE ((juce::int64) file.getNumBytesAsUTF8(), vorlaps::safexml::maxPresetFileBytes) << text;
-        const auto read = vorlaps::safexml::parse (file);
+        ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *preset, longestName));
+        const auto read = vorlaps::safexml::readFile (presetFile.getFile());
         ASSERT_NE (read.xml, nullptr) << text;
         ASSERT_TRUE (second.applyStateXml (*read.xml)) << text;
         for (size_t i = 0; i < first.parameterList.size(); ++i)
@@ -323,4 +327,101 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
     }
 
     EXPECT_GT (taken, 100);
+}
+
+// Saved states, mutated byte by byte where a reader of bytes and one of
+// characters part ways: bytes of 0x80 and up, zero bytes, the markup
+// characters, and the starts and ends of comments, CDATA and processing
+// instructions. Each is refused with nothing changed, or taken, and then
+// the parameters are the same after loading its own save and after loading
+// the preset file written from it.
+TEST (StateFuzz, MutatedSavesAreRefusedOrComeBackFromTheirSave)
+{
+    VorlapsAudioProcessor seed;
+    for (int c = 0; c < 128; c += 3)
+        seed.ccToParameter[(size_t) c] = c % (int) seed.parameterList.size();
+    seed.setPresetInfo (juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x80\x94 <&> \"q\""), "user:/tmp/a 'b'.xml");
+    seed.apvts.getParameter ("filterCutoff")->setValueNotifyingHost (0.3f);
+
+    // The state's chunk, and its preset file (laid out, its name on the root).
+    const juce::TemporaryFile presetFile (".xml");
+    std::vector<std::string> bases;
+    {
+        juce::MemoryBlock chunk;
+        seed.getStateInformation (chunk);
+        bases.emplace_back (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 9);
+
+        auto xml = seed.captureStateXml();
+        ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *xml, seed.getPresetName()));
+        bases.push_back (presetFile.getFile().loadFileAsString().toStdString());
+    }
+
+    const std::string tokens[] { std::string (1, '\0'), "<", ">", "&", ";", "\"", "'", "<!--", "-->", "]]>", "<![CDATA[",
+                                 "<?", "?>", "&#", "&amp;", "=", " ", "/", "\xe2\x80\x80", "\xef\xbf\xbe", "\xed\xa0\x80",
+                                 "\xc0\xbc", "\xf4\x90\x80\x80" };
+    std::mt19937 rng (20261214);
+    const auto mutate = [&] (std::string text)
+    {
+        for (int n = 1 + (int) (rng() % 3); --n >= 0;)
+        {
+            const auto at = (size_t) (rng() % text.size());
+
+            switch (rng() % 4)
+            {
+                case 0:   text[at] = (char) (0x80 + rng() % 0x80); break;   // a byte of 0x80 and up in place of one
+                case 1:   text.insert (at, 1, (char) (0x80 + rng() % 0x80)); break;
+                case 2:   text.insert (at, tokens[rng() % std::size (tokens)]); break;
+                default:  text.erase (at, 1 + rng() % 3); break;
+            }
+        }
+
+        return text;
+    };
+
+    int taken = 0, refused = 0;
+
+    for (int round = 0; round < 1500; ++round)
+    {
+        const auto text = mutate (bases[(size_t) round % bases.size()]);
+        juce::MemoryBlock chunk ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        chunk.append (&length, 4);
+        chunk.append (text.data(), text.size());
+        chunk.append ("", 1);
+
+        VorlapsAudioProcessor target;
+        target.ccToParameter[9] = 4;
+        target.setPresetInfo ("kept", "factory:kept.xml");
+        target.apvts.getParameter ("drive")->setValueNotifyingHost (0.25f);
+        target.stateJustRestored = false;
+        const LiveState before (target);
+
+        target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        if (! target.stateJustRestored.load())
+        {
+            ++refused;
+            ASSERT_TRUE (LiveState (target) == before) << round << ": " << text;
+            continue;
+        }
+
+        ++taken;
+        juce::MemoryBlock saved;
+        target.getStateInformation (saved);
+        VorlapsAudioProcessor reloaded;
+        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_TRUE (reloaded.stateJustRestored.load()) << round << ": " << text;
+        ASSERT_TRUE (sameValues (target, reloaded)) << round << ": " << text;
+
+        auto xml = target.captureStateXml();
+        ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *xml, target.getPresetName()));
+        const auto read = vorlaps::safexml::readFile (presetFile.getFile());
+        ASSERT_NE (read.xml, nullptr) << round << ": " << vorlaps::safexml::describe (read.problem) << " " << text;
+        VorlapsAudioProcessor fromFile;
+        ASSERT_TRUE (fromFile.applyStateXml (*read.xml)) << round << ": " << text;
+        ASSERT_TRUE (sameValues (target, fromFile)) << round << ": " << text;
+    }
+
+    EXPECT_GT (taken, 50);
+    EXPECT_GT (refused, 50);
 }
