@@ -218,7 +218,8 @@ BENCHMARK (BM_SetState)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 
-// The attribute flood of 1 MiB that the bytes before it hid in a comment.
+// An attribute flood of 1 MiB that the bytes before it hide in a comment from a reader of bytes
+// (it took seconds to refuse when another reader, of characters, read it as an element).
 BENCHMARK (BM_SetState)
     ->Name ("BM_SetState/hiddenFlood")
     ->ArgNames ({ "shape", "n" })

@@ -18,7 +18,10 @@
 // (JUCE's reader would read other letters by the locale's classes). For
 // such a document the tree is the one juce::parseXML gives: text and CDATA
 // become text elements, blank text is dropped, attribute values keep their
-// tabs and line ends. Anything else is refused whole:
+// tabs and line ends. (Text of characters that a UTF-8 locale calls white
+// space, such as U+2000, JUCE's reader drops there and keeps elsewhere;
+// this reader keeps it anywhere. A state keeps no text.) Anything else is
+// refused whole:
 //
 // - Bytes that are not UTF-8 (overlong forms, surrogates, code points past
 //   U+10FFFF, cut sequences, stray continuation bytes), and characters XML

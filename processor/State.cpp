@@ -28,8 +28,9 @@ const juce::Identifier presetSourceAttr ("presetSource");
 // A state (a host's chunk, or a preset applied to the processor) must come
 // back from its own saves: the chunk a host keeps, and the user preset file
 // the editor writes of it (presets::writePresetFile), which is read with
-// the limit on a preset file's size. A save keeps the state's elements and attributes, but not its text
-// or layout; it writes a value into every PARAM of the root that names a
+// the limit on a preset file's size. A save keeps the state's elements and
+// attributes, but not its text or layout; it writes a value into every
+// PARAM of the root that names a
 // parameter, at full precision, and every value and name as JUCE's writer
 // escapes them; the chunk adds a MIDILEARN element and a UISTATE.
 //
@@ -325,7 +326,7 @@ private:
     {
         const juce::Identifier* name;
         std::size_t longest;
-        bool inChunk;   // the chunk writes it too
+        bool inChunk;   // a chunk's save changes it too (the file's name goes into the file alone)
     };
 
     const juce::AudioProcessorValueTreeState* apvts;
@@ -407,21 +408,19 @@ private:
         {
             const auto name = tree.getPropertyName (i);
             const auto bytes = writtenBytes (tree.getProperty (name));
-            auto longest = bytes;
+            auto chunkBytes = bytes, fileBytes = bytes;
 
             for (int k = 0; k < numChanging; ++k)
             {
                 if (name == *changing[k].name)
                 {
-                    longest = juce::jmax (bytes, changing[k].longest);
+                    fileBytes = juce::jmax (bytes, changing[k].longest);
+                    chunkBytes = changing[k].inChunk ? fileBytes : bytes;
                     present[k] = true;
                 }
             }
 
-            // What a save changes is written at its longest; the file's name
-            // goes into the file alone.
-            const bool fileOnly = role == Role::root && name == vorlaps::presets::displayNameAttribute;
-            add (name, fileOnly ? bytes : longest, longest, true);
+            add (name, chunkBytes, fileBytes, true);
         }
 
         for (int k = 0; k < numChanging; ++k)

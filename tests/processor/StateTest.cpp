@@ -870,3 +870,33 @@ TEST_F (State, BytesNextToMarkupAreRefusedOrComeBackFromTheirSave)
 
     RecordProperty ("taken", taken);
 }
+
+// A tree applied as it is (not read from text) may nest deeper than the
+// reader takes: the save measure counts the depth of its saves too, so it
+// is refused with nothing changed, and one at the limit comes back.
+TEST_F (State, ATreeThatNestsDeeperThanTheReaderTakesIsRefused)
+{
+    const auto nestedPreset = [] (int openElements)
+    {
+        auto root = std::make_unique<juce::XmlElement> ("PARAMS");
+        auto* param = root->createNewChildElement ("PARAM");
+        param->setAttribute ("id", "drive");
+        param->setAttribute ("value", 20.0);
+
+        auto* inner = root.get();
+        for (int level = 1; level <= openElements; ++level)   // the last is empty, and so not open
+            inner = inner->createNewChildElement ("x");
+
+        return root;
+    };
+
+    const Untouched untouched (processor);
+    EXPECT_FALSE (processor.applyStateXml (*nestedPreset (vorlaps::safexml::maxDepth + 1)));
+    EXPECT_TRUE (untouched.check());
+
+    ASSERT_TRUE (processor.applyStateXml (*nestedPreset (vorlaps::safexml::maxDepth)));
+    VorlapsAudioProcessor other;
+    restore (other, save (processor));
+    EXPECT_TRUE (other.stateJustRestored.load());
+    EXPECT_FLOAT_EQ (raw (other, "drive"), 20.0f);
+}
