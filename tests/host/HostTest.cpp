@@ -242,12 +242,15 @@ protected:
     }
 
     // The plug-in's own chunk around XML text, as the plug-in writes it.
-    static juce::MemoryBlock ownChunkOf (const juce::String& xmlText)
+    static juce::MemoryBlock ownChunkOf (const juce::String& xmlText) { return ownChunkOfBytes (xmlText.toStdString()); }
+
+    // The same around bytes that need not be UTF-8.
+    static juce::MemoryBlock ownChunkOfBytes (const std::string& bytes)
     {
         juce::MemoryBlock chunk ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) xmlText.getNumBytesAsUTF8());
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.size());
         chunk.append (&length, 4);
-        chunk.append (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        chunk.append (bytes.data(), bytes.size());
         chunk.append ("", 1);
         return chunk;
     }
@@ -674,12 +677,7 @@ TEST_F (HostTest, DeeplyNestedChunkIsRefused)
 
     const auto deep = "<PARAMS><PARAM id=\"octave\" value=\"0\"/>" + juce::String::repeatedString ("<x>", 100000)
                     + juce::String::repeatedString ("</x>", 100000) + "</PARAMS>";
-    juce::MemoryBlock nested ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) deep.getNumBytesAsUTF8());
-    nested.append (&length, 4);
-    nested.append (deep.toRawUTF8(), deep.getNumBytesAsUTF8());
-    nested.append ("", 1);
-    const auto hostile = hostChunkAround (nested);
+    const auto hostile = hostChunkAround (ownChunkOf (deep));
 
     plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
     EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
@@ -900,13 +898,7 @@ TEST_F (HostTest, BytesThatAreNoUtf8NextToMarkupAreRefused)
     for (const auto& text : cases)
     {
         SCOPED_TRACE (text.substr (0, 80) + "... (" + std::to_string (text.size()) + " bytes)");
-        juce::MemoryBlock own ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-        own.append (&length, 4);
-        own.append (text.data(), text.size());
-        own.append ("", 1);
-
-        const auto chunk = hostChunkAround (own);
+        const auto chunk = hostChunkAround (ownChunkOfBytes (text));
         plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
         EXPECT_EQ (parameterTexts(), before);
     }

@@ -4,7 +4,7 @@
 #include "presets/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
-#include "support/LiveState.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -383,43 +383,9 @@ TEST (StateFuzz, MutatedSavesAreRefusedOrComeBackFromTheirSave)
     for (int round = 0; round < 1500; ++round)
     {
         const auto text = mutate (bases[(size_t) round % bases.size()]);
-        juce::MemoryBlock chunk ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-        chunk.append (&length, 4);
-        chunk.append (text.data(), text.size());
-        chunk.append ("", 1);
-
-        VorlapsAudioProcessor target;
-        target.ccToParameter[9] = 4;
-        target.setPresetInfo ("kept", "factory:kept.xml");
-        target.apvts.getParameter ("drive")->setValueNotifyingHost (0.25f);
-        target.stateJustRestored = false;
-        const LiveState before (target);
-
-        target.setStateInformation (chunk.getData(), (int) chunk.getSize());
-
-        if (! target.stateJustRestored.load())
-        {
-            ++refused;
-            ASSERT_TRUE (LiveState (target) == before) << round << ": " << text;
-            continue;
-        }
-
-        ++taken;
-        juce::MemoryBlock saved;
-        target.getStateInformation (saved);
-        VorlapsAudioProcessor reloaded;
-        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-        ASSERT_TRUE (reloaded.stateJustRestored.load()) << round << ": " << text;
-        ASSERT_TRUE (sameValues (target, reloaded)) << round << ": " << text;
-
-        auto xml = target.captureStateXml();
-        ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *xml, target.getPresetName()));
-        const auto read = vorlaps::safexml::readFile (presetFile.getFile());
-        ASSERT_NE (read.xml, nullptr) << round << ": " << vorlaps::safexml::describe (read.problem) << " " << text;
-        VorlapsAudioProcessor fromFile;
-        ASSERT_TRUE (fromFile.applyStateXml (*read.xml)) << round << ": " << text;
-        ASSERT_TRUE (sameValues (target, fromFile)) << round << ": " << text;
+        bool wasTaken = false;
+        ASSERT_TRUE (refusedOrComesBack (text, presetFile.getFile(), wasTaken)) << round << ": " << text;
+        (wasTaken ? taken : refused) += 1;
     }
 
     EXPECT_GT (taken, 50);

@@ -2,7 +2,7 @@
 
 #include "presets/PresetFile.h"
 #include "processor/SafeXml.h"
-#include "support/LiveState.h"
+#include "support/RoundTrip.h"
 #include "support/XmlTrees.h"
 
 #include <BinaryData.h>
@@ -825,46 +825,13 @@ TEST_F (State, BytesNextToMarkupAreRefusedOrComeBackFromTheirSave)
         {
             SCOPED_TRACE (juce::String (context.context) + ", " + insert.name);
             const std::string bytes = insert.bytes != nullptr ? insert.bytes : std::string (1000, '\xf1');
-            const auto at = context.text.toStdString().find ('@');
             auto text = context.text.toStdString();
-            for (auto pos = at; pos != std::string::npos; pos = text.find ('@', pos + bytes.size()))
+            for (auto pos = text.find ('@'); pos != std::string::npos; pos = text.find ('@', pos + bytes.size()))
                 text.replace (pos, 1, bytes);
 
-            juce::MemoryBlock chunk ("VC2!", 4);
-            const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-            chunk.append (&length, 4);
-            chunk.append (text.data(), text.size());
-            chunk.append ("", 1);
-
-            VorlapsAudioProcessor target;
-            target.ccToParameter[9] = 4;
-            target.setPresetInfo ("kept", "factory:kept.xml");
-            target.apvts.getParameter ("filterReso")->setValueNotifyingHost (0.5f);
-            target.stateJustRestored = false;
-            const LiveState before (target);
-
-            restore (target, chunk);
-
-            if (! target.stateJustRestored.load())
-            {
-                EXPECT_TRUE (LiveState (target) == before);
-                continue;
-            }
-
-            ++taken;
-            VorlapsAudioProcessor reloaded;
-            restore (reloaded, save (target));
-            ASSERT_TRUE (reloaded.stateJustRestored.load());
-            EXPECT_TRUE (sameValues (target, reloaded));
-
-            auto xml = target.captureStateXml();
-            ASSERT_NE (xml, nullptr);
-            ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *xml, "a preset"));
-            const auto read = vorlaps::safexml::readFile (presetFile.getFile());
-            ASSERT_NE (read.xml, nullptr) << vorlaps::safexml::describe (read.problem);
-            VorlapsAudioProcessor fromFile;
-            ASSERT_TRUE (fromFile.applyStateXml (*read.xml));
-            EXPECT_TRUE (sameValues (target, fromFile));
+            bool wasTaken = false;
+            EXPECT_TRUE (refusedOrComesBack (text, presetFile.getFile(), wasTaken));
+            taken += wasTaken ? 1 : 0;
         }
     }
 
