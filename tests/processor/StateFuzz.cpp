@@ -159,34 +159,58 @@ TEST (StateFuzz, DeepAndOversizeChunksChangeNothing)
     EXPECT_EQ (other.getPresetName(), "kept");
 }
 
-TEST (StateFuzz, WhateverTheDepthCheckLetsThroughNestsNoDeeper)
+TEST (StateFuzz, NestingIsTakenUpToTheLimitWhateverStandsBetweenTheTags)
 {
-    // Soup of markup fragments, heavy on opening tags: whenever the check
-    // accepts one, JUCE's reader must find it no deeper than the limit.
-    const char* pieces[] { "<a>", "<a>", "<a>", "<a>", "</a>", "<b/>", "<!--", "-->", "<?", "?>", "<![CDATA[", "]]>",
-                           "\"", "'", "&", ";", "&amp;", "&#60;", "x", " ", "=", "<", ">", "/>", "<c d=\"", "\">",
-                           "<!DOCTYPE", "<!", "\n" };
+    // Elements opened and closed at random, among empty elements, comments,
+    // CDATA, references and text that hold markup: taken when no more than
+    // the limit are open at once and all are closed, and then no deeper.
+    using vorlaps::safexml::Problem;
+    const char* between[] { "<b/>", "<!-- <a> -->", "<![CDATA[<a>]]>", "&lt;a&gt;", "x", " ", "<b c='&lt;a>'/>", "<?pi <a>?><b/>" };
     std::mt19937 rng (99);
-    int accepted = 0;
+    int taken = 0;
 
     for (int round = 0; round < 20000; ++round)
     {
         juce::String text ("<r>");
-        const int n = 50 + (int) (rng() % 400);
-        for (int i = 0; i < n; ++i)
-            text << pieces[rng() % std::size (pieces)];
-        if (rng() % 2)
-            text << juce::String::repeatedString ("</a>", (int) (rng() % 200)) << "</r>";
+        int open = 1, deepest = 1;
+
+        for (int i = 50 + (int) (rng() % 400); --i >= 0;)
+        {
+            const auto pick = rng() % 8;
+
+            if (pick < 3)
+            {
+                text << "<a>";
+                deepest = juce::jmax (deepest, ++open);
+            }
+            else if (pick == 3 && open > 1)
+            {
+                text << "</a>";
+                --open;
+            }
+            else
+            {
+                text << between[rng() % std::size (between)];
+            }
+        }
+
+        const bool closed = rng() % 2 == 0;
+        if (closed)
+            text << juce::String::repeatedString ("</a>", open - 1) << "</r>";
 
         const auto parsed = vorlaps::safexml::parse (text);
+        const auto expected = deepest > vorlaps::safexml::maxDepth ? Problem::tooDeep : closed ? Problem::none : Problem::notXml;
+        ASSERT_EQ (parsed.problem, expected) << text;
+
         if (parsed.xml != nullptr)
         {
-            ++accepted;
-            ASSERT_LE (depthOf (*parsed.xml), vorlaps::safexml::maxDepth) << text;
+            ++taken;
+            // An empty element below the deepest open one is a level more.
+            ASSERT_LE (depthOf (*parsed.xml), vorlaps::safexml::maxDepth + 1) << text;
         }
     }
 
-    EXPECT_GT (accepted, 100);
+    EXPECT_GT (taken, 100);
 }
 
 TEST (StateFuzz, EverythingJuceWritesPassesTheDepthCheck)
@@ -215,7 +239,7 @@ TEST (StateFuzz, EverythingJuceWritesPassesTheDepthCheck)
 
         const auto xml = root.createXml();
         const auto text = xml->toString();
-        ASSERT_EQ (vorlaps::safexml::check (text.toRawUTF8(), text.getNumBytesAsUTF8()), vorlaps::safexml::Problem::none) << text;
+        ASSERT_EQ (vorlaps::safexml::parse (text).problem, vorlaps::safexml::Problem::none) << text;
     }
 }
 
