@@ -404,7 +404,7 @@ TEST (StateFuzz, MutatedSavesAreRefusedOrComeBackFromTheirSave)
 
     int taken = 0, refused = 0;
 
-    for (int round = 0; round < 1500; ++round)
+    for (int round = 0; round < 5000; ++round)
     {
         const auto text = mutate (bases[(size_t) round % bases.size()]);
         bool wasTaken = false;
