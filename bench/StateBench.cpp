@@ -23,6 +23,12 @@ juce::MemoryBlock chunkOf (const juce::String& xmlText)
     block.append (&lengthLE, 4);
     block.append (utf8, length);
     block.append ("", 1);
+
+    // A byte 01 in the text stands for C3, which no juce::String holds on its own.
+    for (auto* c = static_cast<char*> (block.getData()) + 8; *c != 0; ++c)
+        if (*c == '\x01')
+            *c = '\xc3';
+
     return block;
 }
 
@@ -47,7 +53,9 @@ enum Shape : int
     oneValue,          // one attribute of n plain bytes
     referencesValue,   // one attribute of n character references "&#233;"
     accentedValue,     // one attribute of n 'é' as they are, which a save writes as references
-    lessThanValue      // one attribute of n "&lt;", the shortest reference a save writes
+    lessThanValue,     // one attribute of n "&lt;", the shortest reference a save writes
+    floodAfterC3       // n distinct names on an element after a C3 byte and "<!--": a comment to a
+                       // reader of bytes, an element to one of characters that takes the '<' into the C3
 };
 
 int uniqueRun = 0;
@@ -89,6 +97,8 @@ juce::String chunkText (Shape shape, int n)
         case accentedValue:
             return "<PARAMS>" + param + "/><EXTRA a=\""
                  + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), n) + "\"/></PARAMS>";
+        case floodAfterC3:
+            return "<PARAMS>" + param + "/>x\x01<!--<EXTRA" + attributes (prefix, n) + "/>--></PARAMS>";
         case lessThanValue:
             return "<PARAMS>" + param + "/><EXTRA a=\"" + juce::String::repeatedString ("&lt;", n) + "\"/></PARAMS>";
     }
@@ -205,6 +215,15 @@ BENCHMARK (BM_SetState)
     ->Name ("BM_SetState/flood")
     ->ArgNames ({ "shape", "n" })
     ->ArgsProduct ({ { floodOnParam, floodOnRoot, floodOnForeign }, { 100000, 300000, 600000 } })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+
+// An attribute flood of 1 MiB that the bytes before it hide in a comment from a reader of bytes
+// (it took seconds to refuse when another reader, of characters, read it as an element).
+BENCHMARK (BM_SetState)
+    ->Name ("BM_SetState/hiddenFlood")
+    ->ArgNames ({ "shape", "n" })
+    ->Args ({ floodAfterC3, 85000 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "presets/Catalogue.h"
 
+#include "processor/SafeXml.h"
+
 #include <BinaryData.h>
 
 #include <climits>
@@ -52,7 +54,7 @@ Catalogue Catalogue::loadFromManifestData (const char* data, int size)
         return catalogue;
     }
 
-    const auto root = juce::parseXML (juce::String::fromUTF8 (data, size));
+    const auto root = safexml::parse (data, (std::size_t) size).xml;
 
     if (root == nullptr)
     {

@@ -1,11 +1,25 @@
 #include "presets/PresetFile.h"
 
 #include "presets/Catalogue.h"
+#include "processor/SafeXml.h"
 
 #include <BinaryData.h>
 
 namespace vorlaps::presets
 {
+const juce::Identifier displayNameAttribute ("displayName");
+
+juce::XmlElement::TextFormat presetFileFormat()
+{
+    return {};
+}
+
+bool writePresetFile (const juce::File& file, juce::XmlElement& state, const juce::String& name)
+{
+    state.setAttribute (displayNameAttribute, name);
+    return file.replaceWithText (state.toString (presetFileFormat()));
+}
+
 bool holdsPreset (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& tree)
 {
     for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
@@ -24,7 +38,7 @@ std::unique_ptr<juce::XmlElement> readFactoryPreset (const juce::String& xmlFile
     if (data == nullptr || size <= 0)
         return {};
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+    auto xml = safexml::parse (data, (std::size_t) size).xml;
 
     if (xml == nullptr || ! holdsPreset (*xml, tree))
         return {};

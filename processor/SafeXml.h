@@ -6,32 +6,38 @@
 #include <memory>
 
 // Reading XML that comes from outside the program (a host's state chunk, a
-// preset file, anything on disk). JUCE's reader descends one call per
-// element, so deep nesting overflows the stack, and it reads any amount of
-// text on the thread that asks. Text is therefore checked first, in one pass
-// that keeps a counter instead of recursing, and refused when it is not
-// plain XML (element tags, quoted attributes, text, comments, CDATA, the
-// predefined and numeric entities, processing instructions before the
-// document element) or passes one of the bounds below.
+// preset file, an embedded preset). One pass over the bytes reads the text
+// and builds the juce::XmlElement tree itself, keeping the open elements on
+// a stack of its own: JUCE's reader descends one call per element, walks
+// characters that are not UTF-8 as it likes, and reads any amount of text.
 //
-// - A DOCTYPE is refused: its entities would let the reader expand markup
-//   that the text does not show.
-// - Elements and attributes are counted: the reader keeps every attribute
-//   name in JUCE's global string pool, and the value trees made from it look
-//   names up one by one, so that a flood of names within the size limit took
-//   seconds to read and minutes to save.
-// - The bytes of the start tags (names and attributes, which a state keeps
-//   and writes back) are bounded, and so are those between the tags, which
-//   the reader reads and a state drops.
-// - An element that names an attribute twice is no XML: JUCE would keep
-//   both, read and update the first and let the second win once written
-//   out. So is an attribute named "base64:...", which JUCE's value trees
-//   read as a block of binary data of whatever size its value claims.
+// What it takes is well-formed XML in UTF-8: the declaration, elements,
+// attributes in either quotes, text, CDATA, comments, processing
+// instructions, the predefined and numeric character references. White
+// space is space, tab, CR and LF, whatever the locale; names are ASCII
+// (JUCE's reader would read other letters by the locale's classes). For
+// such a document the tree is the one juce::parseXML gives: text and CDATA
+// become text elements, blank text is dropped, attribute values keep their
+// tabs and line ends. (Text of characters that a UTF-8 locale calls white
+// space, such as U+2000, JUCE's reader drops there and keeps elsewhere;
+// this reader keeps it anywhere. A state keeps no text.) Anything else is
+// refused whole:
 //
-// JUCE's reader decodes the entities of an attribute value one at a time,
-// appending each to the value read so far, in time that grows with the
-// square of the value's length. parse() decodes such values itself, in one
-// pass, and hands the reader the text without them.
+// - Bytes that are not UTF-8 (overlong forms, surrogates, code points past
+//   U+10FFFF, cut sequences, stray continuation bytes), and characters XML
+//   does not allow in a document.
+// - A DOCTYPE: its entities would let the reader expand markup that the
+//   text does not show.
+// - An element that names an attribute twice (JUCE would keep both, read
+//   the first and write both), and an attribute named "base64:...", which
+//   JUCE's value trees read as a block of binary data of whatever size its
+//   value claims.
+// - A reference to a character that JUCE's strings cannot hold as it is
+//   (0, surrogates, past U+10FFFF). In an attribute value the other
+//   control characters are taken: JUCE's writer writes them as references.
+// - A processing instruction inside an element that text follows: JUCE's
+//   reader goes round in circles there.
+// - A document past one of the bounds below.
 namespace vorlaps::safexml
 {
 
@@ -67,6 +73,7 @@ enum class Problem
 // A document as the bounds above count it.
 struct Size
 {
+    int depth = 0;   // the elements open at once: an empty one ("<a/>") is not open
     int elements = 0;
     int attributes = 0;
     int mostOnOneElement = 0;
@@ -75,11 +82,6 @@ struct Size
 
     bool withinBounds() const noexcept;
 };
-
-// Checks UTF-8 text up to numBytes or its first zero byte, whichever comes
-// first (JUCE's reader stops there too). Only the document element is
-// looked at: the reader ignores what follows it.
-Problem check (const char* utf8, std::size_t numBytes) noexcept;
 
 // The bytes JUCE's writer takes for an attribute value of UTF-8 text: what
 // it escapes counts as escaped, every other character as many digits as
@@ -92,12 +94,14 @@ struct Parsed
     Problem problem = Problem::none;
 };
 
-// check(), then JUCE's reader.
+// Reads UTF-8 text up to numBytes or its first zero byte, whichever comes
+// first (JUCE's strings end there too).
+Parsed parse (const char* utf8, std::size_t numBytes);
 Parsed parse (const juce::String& text);
 
 // The file's size is checked before anything is read: a file larger than
-// maxBytes is refused unread. Then parse() of its text (UTF-8, or UTF-16
-// with a byte-order mark, as JUCE reads files).
+// maxBytes is refused unread. Then parse() of its text: UTF-8 (after a
+// byte-order mark, if any), or UTF-16 after its byte-order mark.
 Parsed readFile (const juce::File& file, juce::int64 maxBytes = maxPresetFileBytes);
 
 // A short sentence saying why, for the user.

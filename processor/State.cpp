@@ -1,11 +1,13 @@
 // The state chunk, preset XML and the identity of the current preset.
 
+#include "presets/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
 
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -18,7 +20,6 @@ const juce::Identifier valueAttr ("value");
 const juce::Identifier midiLearnType ("MIDILEARN");
 const juce::Identifier mapType ("MAP");
 const juce::Identifier uiStateType ("UISTATE");
-const juce::Identifier displayNameAttr ("displayName");
 const juce::Identifier presetNameAttr ("presetName");
 const juce::Identifier presetSourceAttr ("presetSource");
 
@@ -26,17 +27,19 @@ const juce::Identifier presetSourceAttr ("presetSource");
 //
 // A state (a host's chunk, or a preset applied to the processor) must come
 // back from its own saves: the chunk a host keeps, and the user preset file
-// the editor writes of it (the tree with the preset's name on its root, in
-// JUCE's default layout), which is read with the limit on a preset file's
-// size. A save keeps the state's elements and attributes, but not its text
-// or layout; it writes a value into every PARAM of the root that names a
+// the editor writes of it (presets::writePresetFile), which is read with
+// the limit on a preset file's size. A save keeps the state's elements and
+// attributes, but not its text or layout; it writes a value into every
+// PARAM of the root that names a
 // parameter, at full precision, and every value and name as JUCE's writer
 // escapes them; the chunk adds a MIDILEARN element and a UISTATE.
 //
 // So a load builds the tree the saves will write and measures it as the
 // reader measures, with what may still change before a save at its longest:
 // every value of a parameter, every controller learnt, the preset's name
-// (on the root, and in the UISTATE) and its source. The state is taken only
+// (on the root of the file, and in the chunk's UISTATE) and its source. The
+// measure walks the tree once and stops at the first bound passed, so that
+// it takes time in proportion to the tree. The state is taken only
 // when both saves keep within the reader's bounds; a state at the limit is
 // one whose save would reach a bound exactly.
 
@@ -49,8 +52,6 @@ constexpr std::size_t nameRoom = 10 * (std::size_t) VorlapsAudioProcessor::maxPr
 // A preset's source: "user:" and a file's path, which the system keeps to
 // 4096 bytes; every byte written as its longest escape ("&quot;").
 constexpr std::size_t sourceRoom = 6 * (sizeof ("user:") - 1 + 4096);
-
-constexpr const char xmlHeader[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 std::size_t writtenBytes (const juce::String& text) noexcept
 {
@@ -83,22 +84,26 @@ std::size_t writtenBytes (const juce::var& value)
 }
 
 // One way of writing a tree, counted in the reader's units (see
-// safexml::Size): on one line, as the chunk is written, or in JUCE's default
-// layout, as a preset file is: every element on a line of its own ("\r\n"
-// and two spaces for each level), and a start tag wrapped before an
-// attribute once its attributes so far pass 60 bytes on the line.
+// safexml::Size), in a text format of JUCE's writer: on one line, as the
+// chunk is written, or laid out, as a preset file is: every element on a
+// line of its own (a line end and two spaces for each level), and a start
+// tag wrapped before an attribute once its attributes so far pass the
+// format's line length.
 class WrittenForm
 {
 public:
-    explicit WrittenForm (bool inDefaultLayout) noexcept : laidOut (inDefaultLayout) {}
+    explicit WrittenForm (const juce::XmlElement::TextFormat& textFormat)
+        : format (textFormat),
+          laidOut (format.newLineChars != nullptr),
+          lineEnd (laidOut ? std::strlen (format.newLineChars) : 0),
+          outside (bytesOutsideTheDocument (format))
+    {
+    }
 
     vorlaps::safexml::Size size;
 
-    // The file: the header, two line ends, the document, a line end.
-    std::size_t fileBytes() const noexcept
-    {
-        return sizeof (xmlHeader) - 1 + 4 + size.tagBytes + size.textBytes + 2;
-    }
+    // The whole text: what the format writes around the document, and the document.
+    std::size_t fileBytes() const noexcept { return outside + size.tagBytes + size.textBytes; }
 
     // An element's type: its bytes, and its characters (which JUCE's writer
     // indents a wrapped start tag by).
@@ -114,7 +119,7 @@ public:
         size.tagBytes += 1 + type.bytes;
 
         if (laidOut && depth > 0)
-            size.textBytes += 2 + 2 * (std::size_t) depth;
+            size.textBytes += lineEnd + 2 * (std::size_t) depth;
 
         lineBytes = 0;
         wrapIndent = 2 * (std::size_t) depth + type.characters + 1;
@@ -123,9 +128,9 @@ public:
 
     void attribute (std::size_t nameBytes, std::size_t valueBytes) noexcept
     {
-        if (laidOut && lineBytes > 60)
+        if (laidOut && lineBytes > (std::size_t) format.lineWrapLength)
         {
-            size.tagBytes += 2 + wrapIndent;
+            size.tagBytes += lineEnd + wrapIndent;
             lineBytes = 0;
         }
 
@@ -136,11 +141,19 @@ public:
         size.mostOnOneElement = juce::jmax (size.mostOnOneElement, ++onThisElement);
     }
 
-    void endStartTag (bool holdsElements) noexcept { size.tagBytes += holdsElements ? 1 : 2; }   // ">" or "/>"
+    // ">" or "/>"; an element that holds others is open until its end tag.
+    void endStartTag (bool holdsElements, int depth) noexcept
+    {
+        size.tagBytes += holdsElements ? 1 : 2;
+
+        if (holdsElements)
+            size.depth = juce::jmax (size.depth, depth + 1);
+    }
 
     // What another form counted, as if written here.
     void include (const vorlaps::safexml::Size& other) noexcept
     {
+        size.depth = juce::jmax (size.depth, other.depth);
         size.elements += other.elements;
         size.attributes += other.attributes;
         size.mostOnOneElement = juce::jmax (size.mostOnOneElement, other.mostOnOneElement);
@@ -151,13 +164,23 @@ public:
     void endTag (const Type& type, int depth) noexcept
     {
         if (laidOut)
-            size.textBytes += 2 + 2 * (std::size_t) depth;
+            size.textBytes += lineEnd + 2 * (std::size_t) depth;
 
         size.textBytes += 2 + type.bytes + 1;
     }
 
 private:
+    // The header and line ends the format writes around an element.
+    static std::size_t bytesOutsideTheDocument (const juce::XmlElement::TextFormat& format)
+    {
+        juce::MemoryOutputStream out;
+        juce::XmlElement ("x").writeTo (out, format);
+        return out.getDataSize() - 4;   // "<x/>"
+    }
+
+    const juce::XmlElement::TextFormat format;
     const bool laidOut;
+    const std::size_t lineEnd, outside;
     std::size_t lineBytes = 0, wrapIndent = 0;
     int onThisElement = 0;
 };
@@ -206,8 +229,8 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 }
 
 // The chunk as juce::AudioProcessor::copyXmlToBinary writes it: a magic
-// number, the length of the text, the UTF-8 text. Its XML goes through the
-// same checks as any other text from outside before it is parsed.
+// number, the length of the text, the UTF-8 text. Its bytes go to the same
+// reader as any other text from outside, as they are.
 vorlaps::safexml::Parsed readChunkXml (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 chunkMagic = 0x21324356;
@@ -223,8 +246,7 @@ vorlaps::safexml::Parsed readChunkXml (const void* data, int sizeInBytes)
     if (length <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-    return vorlaps::safexml::parse (text);
+    return vorlaps::safexml::parse (static_cast<const char*> (data) + 8, (std::size_t) juce::jmin (sizeInBytes - 8, length));
 }
 
 // Both saves of a tree, measured at once (see the top of this file).
@@ -233,13 +255,15 @@ class SaveMeasure
 public:
     // parameters: a PARAM child of the root whose id names one of them gets
     // a value in a save. longestNameBytes: the longest the preset's name may
-    // be written, on the root and in the UISTATE.
+    // be written, on the root of the file and in the chunk's UISTATE.
     SaveMeasure (const juce::AudioProcessorValueTreeState* parameters, std::size_t longestNameBytes)
         : apvts (parameters), nameBytes (longestNameBytes)
     {
     }
 
-    WrittenForm chunk { false }, file { true };
+    // The chunk as juce::AudioProcessor::copyXmlToBinary writes it, the file
+    // as presets::writePresetFile does.
+    WrittenForm chunk { juce::XmlElement::TextFormat().singleLine() }, file { vorlaps::presets::presetFileFormat() };
 
     // A child of the root that the chunk alone writes, measured alone.
     static vorlaps::safexml::Size chunkOnly (const juce::ValueTree& child)
@@ -260,14 +284,16 @@ public:
         chunk.startTag (type, 0);
         file.startTag (type, 0);
         attributes (root, Role::root, true);
-        chunk.endStartTag (true);
-        file.endStartTag (fileHoldsElements);
+        chunk.endStartTag (true, 0);
+        file.endStartTag (fileHoldsElements, 0);
 
         for (const auto& child : root)
         {
             const bool valued = child.hasType (paramType) && apvts != nullptr
                              && apvts->getParameter (child.getProperty (idAttr).toString()) != nullptr;
-            element (child, 1, valued ? Role::parameter : Role::other, true);
+
+            if (! element (child, 1, valued ? Role::parameter : Role::other, true))
+                return;
         }
 
         for (const auto& child : chunkAdds)
@@ -300,13 +326,22 @@ private:
     {
         const juce::Identifier* name;
         std::size_t longest;
+        bool inChunk;   // a chunk's save changes it too (the file's name goes into the file alone)
     };
 
     const juce::AudioProcessorValueTreeState* apvts;
     std::size_t nameBytes;
 
-    void element (const juce::ValueTree& tree, int depth, Role role, bool inFile)
+    // Past a bound on elements or depth, whatever follows can only add to
+    // the count: the measure stops there, and takes time in proportion to
+    // the tree. False once stopped.
+    bool element (const juce::ValueTree& tree, int depth, Role role, bool inFile)
     {
+        using namespace vorlaps::safexml;
+
+        if (chunk.size.elements > maxElements || chunk.size.depth > maxDepth)
+            return false;
+
         const WrittenForm::Type type (tree.getType().toString());
         const bool holdsElements = tree.getNumChildren() > 0;
 
@@ -316,12 +351,13 @@ private:
 
         attributes (tree, role, inFile);
 
-        chunk.endStartTag (holdsElements);
+        chunk.endStartTag (holdsElements, depth);
         if (inFile)
-            file.endStartTag (holdsElements);
+            file.endStartTag (holdsElements, depth);
 
         for (const auto& child : tree)
-            element (child, depth + 1, Role::other, inFile);
+            if (! element (child, depth + 1, Role::other, inFile))
+                return false;
 
         if (holdsElements)
         {
@@ -329,55 +365,67 @@ private:
             if (inFile)
                 file.endTag (type, depth);
         }
+
+        return true;
     }
 
     // The element's attributes in their order, those that may change at
-    // their longest, and those a save may add after them.
+    // their longest, and those a save may add after them. An element with
+    // more than may stand on one is counted as such, without a look at them.
     void attributes (const juce::ValueTree& tree, Role role, bool inFile)
     {
         Changing changing[2] {};
         int numChanging = 0;
 
         if (role == Role::root)
-            changing[numChanging++] = { &displayNameAttr, nameBytes };
+            changing[numChanging++] = { &vorlaps::presets::displayNameAttribute, nameBytes, false };
         else if (role == Role::parameter)
-            changing[numChanging++] = { &valueAttr, maxValueBytes };
+            changing[numChanging++] = { &valueAttr, maxValueBytes, true };
         else if (role == Role::ui)
         {
-            changing[numChanging++] = { &presetNameAttr, nameBytes };
-            changing[numChanging++] = { &presetSourceAttr, sourceRoom };
+            changing[numChanging++] = { &presetNameAttr, nameBytes, true };
+            changing[numChanging++] = { &presetSourceAttr, sourceRoom, true };
+        }
+
+        if (tree.getNumProperties() > vorlaps::safexml::maxAttributesPerElement)
+        {
+            chunk.size.mostOnOneElement = tree.getNumProperties();
+            return;
         }
 
         bool present[2] {};
 
-        const auto add = [&] (const juce::Identifier& name, std::size_t bytes)
+        const auto add = [&] (const juce::Identifier& name, std::size_t chunkBytes, std::size_t fileBytes, bool inChunk)
         {
             const auto attributeNameBytes = name.toString().getNumBytesAsUTF8();
-            chunk.attribute (attributeNameBytes, bytes);
+            if (inChunk)
+                chunk.attribute (attributeNameBytes, chunkBytes);
             if (inFile)
-                file.attribute (attributeNameBytes, bytes);
+                file.attribute (attributeNameBytes, fileBytes);
         };
 
         for (int i = 0; i < tree.getNumProperties(); ++i)
         {
             const auto name = tree.getPropertyName (i);
-            auto bytes = writtenBytes (tree.getProperty (name));
+            const auto bytes = writtenBytes (tree.getProperty (name));
+            auto chunkBytes = bytes, fileBytes = bytes;
 
             for (int k = 0; k < numChanging; ++k)
             {
                 if (name == *changing[k].name)
                 {
-                    bytes = juce::jmax (bytes, changing[k].longest);
+                    fileBytes = juce::jmax (bytes, changing[k].longest);
+                    chunkBytes = changing[k].inChunk ? fileBytes : bytes;
                     present[k] = true;
                 }
             }
 
-            add (name, bytes);
+            add (name, chunkBytes, fileBytes, true);
         }
 
         for (int k = 0; k < numChanging; ++k)
             if (! present[k])
-                add (*changing[k].name, changing[k].longest);
+                add (*changing[k].name, changing[k].longest, changing[k].longest, changing[k].inChunk);
     }
 };
 } // namespace
@@ -620,8 +668,11 @@ bool VorlapsAudioProcessor::applyStateXml (const juce::XmlElement& xml)
     sanitiseStateTree (tree);
 
     // The preset's name, as the editor takes it from the file, goes into
-    // the next save's UISTATE.
-    auto name = tree.getProperty (displayNameAttr).toString();
+    // the next save's UISTATE. It belongs to the file: the tree does not
+    // keep it, so that a chunk holds no name but the UISTATE's, and the
+    // file of a state at a chunk's limit loads again.
+    auto name = tree.getProperty (vorlaps::presets::displayNameAttribute).toString();
+    tree.removeProperty (vorlaps::presets::displayNameAttribute, nullptr);
     {
         const juce::ScopedLock nameLock (presetLock);
         if (name.getNumBytesAsUTF8() < presetName.getNumBytesAsUTF8())

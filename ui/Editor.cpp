@@ -649,9 +649,7 @@ bool Editor::writeConfirmed (const juce::File& file, const juce::String& name)
     if (xml == nullptr)
         return false;
 
-    xml->setAttribute ("displayName", name);
-
-    if (! file.replaceWithText (xml->toString()))
+    if (! presets::writePresetFile (file, *xml, name))
     {
         // The preset keeps its identity and its modified mark: nothing was saved.
         if (reportSaveFailure)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -241,12 +242,15 @@ protected:
     }
 
     // The plug-in's own chunk around XML text, as the plug-in writes it.
-    static juce::MemoryBlock ownChunkOf (const juce::String& xmlText)
+    static juce::MemoryBlock ownChunkOf (const juce::String& xmlText) { return ownChunkOfBytes (xmlText.toStdString()); }
+
+    // The same around bytes that need not be UTF-8.
+    static juce::MemoryBlock ownChunkOfBytes (const std::string& bytes)
     {
         juce::MemoryBlock chunk ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) xmlText.getNumBytesAsUTF8());
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.size());
         chunk.append (&length, 4);
-        chunk.append (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        chunk.append (bytes.data(), bytes.size());
         chunk.append ("", 1);
         return chunk;
     }
@@ -673,12 +677,7 @@ TEST_F (HostTest, DeeplyNestedChunkIsRefused)
 
     const auto deep = "<PARAMS><PARAM id=\"octave\" value=\"0\"/>" + juce::String::repeatedString ("<x>", 100000)
                     + juce::String::repeatedString ("</x>", 100000) + "</PARAMS>";
-    juce::MemoryBlock nested ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) deep.getNumBytesAsUTF8());
-    nested.append (&length, 4);
-    nested.append (deep.toRawUTF8(), deep.getNumBytesAsUTF8());
-    nested.append ("", 1);
-    const auto hostile = hostChunkAround (nested);
+    const auto hostile = hostChunkAround (ownChunkOf (deep));
 
     plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
     EXPECT_EQ (octave->getCurrentValueAsText(), "+1");
@@ -869,6 +868,43 @@ TEST_F (HostTest, RepeatedParamsWithoutAValueComeBackFromTheirSave)
         const auto text = octave->getCurrentValueAsText();
         EXPECT_EQ (reloadedFromItsSave (*octave), text);
     }
+}
+
+// Bytes that are no UTF-8 where markup begins or ends: a reader that walks
+// characters where the bounds were counted on bytes finds other elements.
+// A C3 byte before each of thousands of comments (whose '<' a character
+// walk takes into the C3, so that the comments' tags nest), and a thousand
+// F1 bytes in the root's end tag (a character walk steps past the text's
+// end). Each is refused with nothing changed, and the plug-in goes on.
+TEST_F (HostTest, BytesThatAreNoUtf8NextToMarkupAreRefused)
+{
+    bool heard = false;
+    auto* octave = preparedWithOctaveRaised();
+    ASSERT_NE (octave, nullptr);
+    const auto before = parameterTexts();
+
+    const std::string octaveDown = "<PARAMS><PARAM id=\"octave\" value=\"0\"/>";
+    std::string nestingComments = octaveDown;
+    for (int i = 0; i < 26000; ++i)
+        nestingComments += "\xc3<!--<x>";
+    nestingComments += "--></PARAMS>";
+
+    const std::string cases[] = {
+        nestingComments,
+        octaveDown + "</PARAMS" + std::string (1000, '\xf1') + ">",
+        octaveDown + "</PARAMS" + std::string (100000, '\xf1') + ">",
+    };
+
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE (text.substr (0, 80) + "... (" + std::to_string (text.size()) + " bytes)");
+        const auto chunk = hostChunkAround (ownChunkOfBytes (text));
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (parameterTexts(), before);
+    }
+
+    EXPECT_TRUE (render (2, {}, heard));
+    EXPECT_EQ (reloadedFromItsSave (*octave), "+1");
 }
 } // namespace
 

@@ -1,6 +1,13 @@
 #include "processor/SafeXml.h"
+#include "support/XmlTrees.h"
+
+#include <BinaryData.h>
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -16,7 +23,7 @@ juce::String nested (int levels, const juce::String& inner = {})
 
 Problem check (const juce::String& text)
 {
-    return safexml::check (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return safexml::parse (text).problem;
 }
 
 // A scratch folder that goes with the test. Its name is random: ctest runs
@@ -47,9 +54,12 @@ TEST (SafeXml, NestingIsCountedAsTheReaderWouldDescend)
         { "a processing instruction before the document element", "<?xml version=\"1.0\"?><?pi x?>\n<r/>", Problem::none },
         { "a processing instruction inside an element", "<r><?pi?>x</r>", Problem::notXml },
         { "a processing instruction after a comment", "<r><!--c--><?pi?>x</r>", Problem::notXml },
-        { "whatever follows the document element", "<r/>" + nested (100).dropLastCharacters (4), Problem::none },
-        { "comments and gaps inside tags", "<r <!-- > --> x = 'y' ><  a/></r>", Problem::none },
-        { "numeric and unknown entities", "<r a=\"&#60;&#x3C;&foo;\">&lt;&#1234;&bar;</r>", Problem::none },
+        { "comments, processing instructions and space after the document element", "<r/> <!-- c --><?pi x?>\n", Problem::none },
+        { "elements after the document element", "<r/>" + nested (100).dropLastCharacters (4), Problem::notXml },
+        { "comments inside tags", "<r <!-- > --> x = 'y' ></r>", Problem::notXml },
+        { "a gap after '<'", "<r><  a/></r>", Problem::notXml },
+        { "numeric references", "<r a=\"&#60;&#x3C;\">&lt;&#1234;</r>", Problem::none },
+        { "unknown entities", "<r a=\"&foo;\"/>", Problem::notXml },
         { "no document element", "just text", Problem::notXml },
         { "empty", "", Problem::notXml },
         { "elements left open", nested (3).dropLastCharacters (4), Problem::notXml },
@@ -111,7 +121,7 @@ TEST (SafeXml, ElementsAndAttributesAreBounded)
           + "]]><!--" + juce::String::repeatedString ("c", (int) safexml::maxTextBytes / 2) + "--></r>", Problem::tooMany },
         { "attributes in a comment", "<r><!--<x" + attrs (10000) + "/>--></r>", Problem::none },
         { "elements in CDATA", "<r><![CDATA[" + juce::String::repeatedString ("<e/>", 10000) + "]]></r>", Problem::none },
-        { "a flood after the document element", "<r/><x" + attrs (10000) + "/>", Problem::none },
+        { "a flood after the document element", "<r/><x" + attrs (10000) + "/>", Problem::notXml },
         { "a flood that is no XML either", "<r" + attrs (10000) + " ", Problem::tooMany },
     };
 
@@ -139,7 +149,7 @@ TEST (SafeXml, AttributeNamesAreOnePerElementAndNoneIsBinary)
         { "the same names on different elements", "<r a=\"1\"><e a=\"1\"/><e a=\"2\"><e a=\"3\"/></e></r>", Problem::none },
         { "names that differ in case or length", "<r a=\"1\" A=\"2\" aa=\"3\" a.=\"4\" b:a=\"5\"/>", Problem::none },
         { "repeated in a comment", "<r><!--<e a=\"1\" a=\"2\"/>--></r>", Problem::none },
-        { "repeated after the document element", "<r/><e a=\"1\" a=\"2\"/>", Problem::none },
+        { "repeated after the document element", "<r/><e a=\"1\" a=\"2\"/>", Problem::notXml },
         { "a binary attribute", "<PARAMS base64:a=\"2000000000.\"/>", Problem::notXml },
         { "a binary value", "<PARAMS><PARAM id=\"drive\" base64:value=\"4.AAAA\"/></PARAMS>", Problem::notXml },
         { "a name that only starts alike", "<PARAMS base64=\"1\" base6:a=\"2\" xbase64:a=\"3\"/>", Problem::none },
@@ -160,10 +170,10 @@ TEST (SafeXml, AttributeNamesAreOnePerElementAndNoneIsBinary)
 TEST (SafeXml, TextEndsAtItsFirstZeroByte)
 {
     const char text[] = "<r/>\0<a><a>";
-    EXPECT_EQ (safexml::check (text, sizeof (text)), Problem::none);
+    EXPECT_EQ (safexml::parse (text, sizeof (text)).problem, Problem::none);
 
     const char cut[] = "<r>\0</r>";
-    EXPECT_EQ (safexml::check (cut, sizeof (cut)), Problem::notXml);
+    EXPECT_EQ (safexml::parse (cut, sizeof (cut)).problem, Problem::notXml);
 }
 
 TEST (SafeXml, DeepTextIsRefusedBeforeTheReaderSeesIt)
@@ -228,35 +238,134 @@ TEST (SafeXml, FilesAreDecodedAsTheReaderDecodesThem)
     EXPECT_EQ (read.xml->getStringAttribute ("displayName"), name);
 }
 
-// Attribute values that hold entities are decoded on this side of JUCE's
-// reader (which takes time of the order of their length squared): every
-// value comes out as JUCE's reader makes it, on whichever element and in
-// whichever place it stands, next to values without entities.
-TEST (SafeXml, EntitiesInValuesReadAsTheReaderReadsThem)
+// For every well-formed document, the tree JUCE's reader gives: references
+// in values and text, CDATA, comments, processing instructions, both
+// quotes, white space around '=', the declaration, text around elements.
+TEST (SafeXml, WellFormedDocumentsGiveJucesTree)
 {
-    const char* const values[] {
-        "&#233;", "caf&#233; &amp; cr&#xE8;me", "&#x10FFFF;&#1114112;&#xD800;", "&#0;a&#x0;b",
-        "&#4294967297;&#999999999999;&#xFFFFFFFF;", "&#9;&#10;&#13;&#xa;", "&AMP;&Lt;&gT;&QUOT;&Apos;&apos;",
-        "&ampx;&foo;&l;&x.y-z_1;", "tab\tand\r\nline ends", "&amp;amp;", "\xc3\xa9 &#233; \xc3\xa9",
-        "&apo\xc5\xbf;&#x41;&#X42;&#067;",
+    const char* const documents[] {
+        "<r/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r a=\"1\"/>\r\n",
+        "<?xml version='1.0' encoding='utf-8' standalone='yes' ?><!-- c --><?pi data?>\n<r/><!-- after --><?pi?>",
+        "<r a = \"1\"\tb\n=\r\n'2' c='\"' d=\"'\" />",
+        "<r v=\"&amp;&lt;&gt;&quot;&apos; &#233;&#xE8;&#xe8;&#x10FFFF;&#65;&#x000041;&#000000000065;\"/>",
+        "<r v=\"&#1;&#x1F;&#127;&#xFFFE;&#xFFFF;\"/>",
+        "<r v=\"tab\tand\r\nline ends\rkept\"/>",
+        "<r v=\"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb9 > ]]>\"/>",
+        "<r>text &amp; more<e/> between <e a='1'>inside</e>after</r>",
+        "<r>  \r\n  <e/>\n\t <e/>  </r>",
+        "<r>&#32;&#9;<e/>&#10;&#13;</r>",
+        "<r>a\r\nb\rc\n\rd\r</r>",
+        "<r>x<!-- c -->y<!---->z<e/>  <!-- only -->  <e/></r>",
+        "<r><![CDATA[<e a=\"&amp;\"/> \r\n ]]]]><![CDATA[>]]><![CDATA[]]><![CDATA[  ]]>t<![CDATA[c]]></r>",
+        "<r>a<?pi x?><e/><?pi?>  <!-- c -->\n<e/>b</r>",
+        "<r>\xe2\x80\x80<e/>\xc2\xa0</r>",
+        "<r>&#x2000;<e/>&#xA0;</r>",
+        "<r>> ] ]> \xc3\xa9</r>",
+        "<a.b-c_d:e f.g-h_i:j=\"1\" _=\"2\" :=\"3\"><A.B/></a.b-c_d:e>",
+        "<r><e></e><e ></e ><e\n/></r>",
+        "<PARAMS><PARAM id=\"drive\" value=\"3.0\"/><UISTATE presetName=\"&lt;a&gt; &amp; b\" presetDirty=\"1\"/></PARAMS>",
     };
 
-    juce::String text ("<?xml version=\"1.0\"?><r plain=\"x\"");
-    int n = 0;
-    for (const auto* v : values)
-        text << " v" << n++ << "=\"" << juce::String::fromUTF8 (v) << "\"";
-    text << "><e a=\"1\" b=\"&lt;\"/>text &amp; more<e/><f><g c=\"x\" d=\"&#65;&#66;\" e='&quot;\"'/></f>";
-    text << "<![CDATA[&#233;]]><h i=\"&#x263A;\"></h></r> <after a=\"&#233;\"/>";
+    for (const auto* text : documents)
+    {
+        const auto ours = safexml::parse (text, std::strlen (text));
+        ASSERT_EQ (ours.problem, Problem::none) << text;
+        const auto juces = juce::parseXML (juce::String::fromUTF8 (text));
+        ASSERT_NE (juces, nullptr) << text;
+        EXPECT_TRUE (sameTree (*ours.xml, *juces)) << text;
+    }
 
-    const auto ours = safexml::parse (text);
-    ASSERT_EQ (ours.problem, Problem::none);
-    ASSERT_NE (ours.xml, nullptr);
-    const auto juces = juce::parseXML (text);
-    ASSERT_NE (juces, nullptr);
-    EXPECT_EQ (ours.xml->toString(), juces->toString());
+    // What JUCE's writer writes of the characters a string may hold comes back.
+    juce::XmlElement written ("r");
+    juce::String every;
+    for (juce::juce_wchar c = 1; c < 0x3000; c += 7)
+        if (c < 0xd800 || c > 0xdfff)
+            every << juce::String::charToString (c);
+    written.setAttribute ("v", every + juce::String::charToString (0x10ffff) + juce::String::charToString (0xfffe));
+    const auto read = safexml::parse (written.toString());
+    ASSERT_EQ (read.problem, Problem::none);
+    EXPECT_EQ (read.xml->getStringAttribute ("v"), written.getStringAttribute ("v"));
+}
 
-    for (int i = 0; i < n; ++i)
-        EXPECT_EQ (ours.xml->getStringAttribute ("v" + juce::String (i)), juces->getStringAttribute ("v" + juce::String (i)))
-            << values[i];
-    EXPECT_EQ (ours.xml->getStringAttribute ("v1"), juce::String::fromUTF8 ("caf\xc3\xa9 & cr\xc3\xa8me"));
+// The factory presets and the manifest, as JUCE reads them.
+TEST (SafeXml, EmbeddedFilesGiveJucesTree)
+{
+    int presets = 0;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const juce::String name (BinaryData::namedResourceList[i]);
+        if (! name.endsWith ("_xml"))
+            continue;
+
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+        const auto ours = safexml::parse (data, (std::size_t) size);
+        ASSERT_EQ (ours.problem, Problem::none) << name;
+        const auto juces = juce::parseXML (juce::String::fromUTF8 (data, size));
+        ASSERT_NE (juces, nullptr) << name;
+        EXPECT_TRUE (sameTree (*ours.xml, *juces)) << name;
+        presets += name != "manifest_xml";
+    }
+
+    EXPECT_EQ (presets, 64);
+}
+
+// Bytes that are no well-formed UTF-8, characters XML does not allow,
+// references JUCE would read otherwise and markup that is no XML, in every
+// place they may stand: refused, whatever the locale.
+TEST (SafeXml, WhatIsNoWellFormedXmlIsRefused)
+{
+    const char* const places[] { "<r>@</r>", "<r a=\"@\"/>", "<r a='@'/>", "<r><!--@--></r>", "<r><![CDATA[@]]></r>",
+                                 "<r><?pi @?></r>", "<?pi @?><r/>", "<r/><!--@-->", "<r@/>", "<r a@=\"1\"/>", "<r></r@>" };
+    const char* const bytes[] {
+        "\xc3", "\xf1", "\xc9(", "\xb6", "\x80", "\xbf\xbf", "\xc0\xbc", "\xc1\xbf", "\xe0\x80\xbc", "\xf0\x80\x80\xbc",
+        "\xed\xa0\x80", "\xed\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xfe", "\xff", "\xe2\x80", "\xf0\x9f\x8e",
+        "\xef\xbf\xbe", "\xef\xbf\xbf", "\x01", "\x08", "\x0b", "\x0c", "\x1f",
+    };
+
+    for (const bool utf8Locale : { false, true })
+    {
+        const auto previous = std::string (std::setlocale (LC_ALL, nullptr));
+        if (utf8Locale)
+            std::setlocale (LC_ALL, "C.UTF-8");
+
+        for (const auto* place : places)
+        {
+            for (const auto* b : bytes)
+            {
+                std::string text (place);
+                text.replace (text.find ('@'), 1, b);
+                EXPECT_EQ (safexml::parse (text.data(), text.size()).problem, Problem::notXml)
+                    << juce::String (place) << " with " << juce::String::toHexString (b, (int) std::strlen (b));
+            }
+        }
+
+        // U+2000, which a UTF-8 locale calls white space: a character like any other.
+        for (const auto* text : { "<r a=\"1\"\xe2\x80\x80b=\"2\"/>", "<r\xe2\x80\x80/>", "<r a\xe2\x80\x80=\"1\"/>" })
+            EXPECT_EQ (safexml::parse (text, std::strlen (text)).problem, Problem::notXml) << text;
+
+        std::setlocale (LC_ALL, previous.c_str());
+    }
+
+    const char* const documents[] {
+        "<r>&#0;</r>", "<r a=\"&#0;\"/>", "<r a=\"&#xD800;\"/>", "<r a=\"&#xDFFF;\"/>", "<r a=\"&#x110000;\"/>",
+        "<r a=\"&#4294967361;\"/>", "<r a=\"&#x100000041;\"/>", "<r a=\"&#x000000041;\"/>", "<r a=\"&#0000000000065;\"/>",
+        "<r>&#1;</r>", "<r>&#xFFFE;</r>", "<r a=\"&#X41;\"/>", "<r a=\"&#x;\"/>", "<r a=\"&#;\"/>", "<r a=\"&#65\"/>",
+        "<r a=\"&#6a;\"/>", "<r a=\"&AMP;\"/>", "<r a=\"&amp\"/>", "<r a=\"&foo;\"/>", "<r>&Lt;</r>", "<r>&</r>",
+        "<r a=\"<\"/>", "<r a=\"1\"b=\"2\"/>", "<r a=\"1\" a=\"2\"/>", "<r a=1/>", "<r a/>", "<r a=\"1'/>",
+        "<r></e>", "<r><e></r></e>", "<r></rr>", "<r>]]></r>", "<r><!-- -- --></r>", "<r><!-- --->", "<r><!--></r>",
+        "<r><!DOCTYPE r></r>", "<!DOCTYPE r><r/>", "<r><![CDATA[x]]</r>", "<r><?xml version=\"1.0\"?></r>",
+        "<?XML version=\"1.0\"?><r/>", " <?xml version=\"1.0\"?><r/>", "<?xml encoding=\"UTF-8\"?><r/>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>", "<?xml version=\"2.0\"?><r/>", "<?xml version=\"1.0\"><r/>",
+        "\xef\xbb\xbf<r/>", "<r/><r/>", "<r/>x", "text<r/>", "", " ", "<1/>", "<-r/>", "<.r/>", "<r 1=\"\"/>", "<r><?pi?>x</r>",
+        "<r><?pi?>&amp;</r>", "<r><?pi?><!-- -->x<e/></r>", "<r><?pi</r>", "<r><?pi x ?</r>", "<r", "<r ", "<r a=\"", "<r>",
+    };
+
+    for (const auto* text : documents)
+        EXPECT_EQ (safexml::parse (text, std::strlen (text)).problem, Problem::notXml) << text;
+
+    // After a processing instruction, white space and a tag are fine.
+    EXPECT_EQ (check ("<r><?pi?>  \n<e/><?pi?></r>"), Problem::none);
 }

@@ -1,13 +1,17 @@
 // Random and mutated state chunks: setStateInformation must absorb every one
 // of them without crashing, and the parameters must stay inside their ranges.
 
+#include "presets/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
+#include "support/RoundTrip.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 TEST (StateFuzz, RandomAndMutatedChunksAreAbsorbed)
 {
@@ -155,34 +159,58 @@ TEST (StateFuzz, DeepAndOversizeChunksChangeNothing)
     EXPECT_EQ (other.getPresetName(), "kept");
 }
 
-TEST (StateFuzz, WhateverTheDepthCheckLetsThroughNestsNoDeeper)
+TEST (StateFuzz, NestingIsTakenUpToTheLimitWhateverStandsBetweenTheTags)
 {
-    // Soup of markup fragments, heavy on opening tags: whenever the check
-    // accepts one, JUCE's reader must find it no deeper than the limit.
-    const char* pieces[] { "<a>", "<a>", "<a>", "<a>", "</a>", "<b/>", "<!--", "-->", "<?", "?>", "<![CDATA[", "]]>",
-                           "\"", "'", "&", ";", "&amp;", "&#60;", "x", " ", "=", "<", ">", "/>", "<c d=\"", "\">",
-                           "<!DOCTYPE", "<!", "\n" };
+    // Elements opened and closed at random, among empty elements, comments,
+    // CDATA, references and text that hold markup: taken when no more than
+    // the limit are open at once and all are closed, and then no deeper.
+    using vorlaps::safexml::Problem;
+    const char* between[] { "<b/>", "<!-- <a> -->", "<![CDATA[<a>]]>", "&lt;a&gt;", "x", " ", "<b c='&lt;a>'/>", "<?pi <a>?><b/>" };
     std::mt19937 rng (99);
-    int accepted = 0;
+    int taken = 0;
 
     for (int round = 0; round < 20000; ++round)
     {
         juce::String text ("<r>");
-        const int n = 50 + (int) (rng() % 400);
-        for (int i = 0; i < n; ++i)
-            text << pieces[rng() % std::size (pieces)];
-        if (rng() % 2)
-            text << juce::String::repeatedString ("</a>", (int) (rng() % 200)) << "</r>";
+        int open = 1, deepest = 1;
+
+        for (int i = 50 + (int) (rng() % 400); --i >= 0;)
+        {
+            const auto pick = rng() % 8;
+
+            if (pick < 3)
+            {
+                text << "<a>";
+                deepest = juce::jmax (deepest, ++open);
+            }
+            else if (pick == 3 && open > 1)
+            {
+                text << "</a>";
+                --open;
+            }
+            else
+            {
+                text << between[rng() % std::size (between)];
+            }
+        }
+
+        const bool closed = rng() % 2 == 0;
+        if (closed)
+            text << juce::String::repeatedString ("</a>", open - 1) << "</r>";
 
         const auto parsed = vorlaps::safexml::parse (text);
+        const auto expected = deepest > vorlaps::safexml::maxDepth ? Problem::tooDeep : closed ? Problem::none : Problem::notXml;
+        ASSERT_EQ (parsed.problem, expected) << text;
+
         if (parsed.xml != nullptr)
         {
-            ++accepted;
-            ASSERT_LE (depthOf (*parsed.xml), vorlaps::safexml::maxDepth) << text;
+            ++taken;
+            // An empty element below the deepest open one is a level more.
+            ASSERT_LE (depthOf (*parsed.xml), vorlaps::safexml::maxDepth + 1) << text;
         }
     }
 
-    EXPECT_GT (accepted, 100);
+    EXPECT_GT (taken, 100);
 }
 
 TEST (StateFuzz, EverythingJuceWritesPassesTheDepthCheck)
@@ -211,7 +239,7 @@ TEST (StateFuzz, EverythingJuceWritesPassesTheDepthCheck)
 
         const auto xml = root.createXml();
         const auto text = xml->toString();
-        ASSERT_EQ (vorlaps::safexml::check (text.toRawUTF8(), text.getNumBytesAsUTF8()), vorlaps::safexml::Problem::none) << text;
+        ASSERT_EQ (vorlaps::safexml::parse (text).problem, vorlaps::safexml::Problem::none) << text;
     }
 }
 
@@ -243,6 +271,9 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
         return text.replace ("'", "&apos;");
     };
 
+    const juce::TemporaryFile presetFile (".xml");
+    const auto longestName = juce::String::repeatedString (juce::String::charToString (0x100000),
+                                                           VorlapsAudioProcessor::maxPresetNameLength);
     int taken = 0;
 
     for (int round = 0; round < 600; ++round)
@@ -310,11 +341,8 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
         // Saved as a user preset, under the longest name that may be typed,
         // read as the editor reads a preset file and applied: the same sound.
         auto preset = first.captureStateXml();
-        preset->setAttribute ("displayName", juce::String::repeatedString (juce::String::charToString (0x100000),
-                                                                           VorlapsAudioProcessor::maxPresetNameLength));
-        const auto file = preset->toString();
-        ASSERT_LE ((juce::int64) file.getNumBytesAsUTF8(), vorlaps::safexml::maxPresetFileBytes) << text;
-        const auto read = vorlaps::safexml::parse (file);
+        ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *preset, longestName));
+        const auto read = vorlaps::safexml::readFile (presetFile.getFile());
         ASSERT_NE (read.xml, nullptr) << text;
         ASSERT_TRUE (second.applyStateXml (*read.xml)) << text;
         for (size_t i = 0; i < first.parameterList.size(); ++i)
@@ -323,4 +351,67 @@ TEST (StateFuzz, WhateverIsTakenComesBackFromItsSave)
     }
 
     EXPECT_GT (taken, 100);
+}
+
+// Saved states, mutated byte by byte where a reader of bytes and one of
+// characters part ways: bytes of 0x80 and up, zero bytes, the markup
+// characters, and the starts and ends of comments, CDATA and processing
+// instructions. Each is refused with nothing changed, or taken, and then
+// the parameters are the same after loading its own save and after loading
+// the preset file written from it.
+TEST (StateFuzz, MutatedSavesAreRefusedOrComeBackFromTheirSave)
+{
+    VorlapsAudioProcessor seed;
+    for (int c = 0; c < 128; c += 3)
+        seed.ccToParameter[(size_t) c] = c % (int) seed.parameterList.size();
+    seed.setPresetInfo (juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x80\x94 <&> \"q\""), "user:/tmp/a 'b'.xml");
+    seed.apvts.getParameter ("filterCutoff")->setValueNotifyingHost (0.3f);
+
+    // The state's chunk, and its preset file (laid out, its name on the root).
+    const juce::TemporaryFile presetFile (".xml");
+    std::vector<std::string> bases;
+    {
+        juce::MemoryBlock chunk;
+        seed.getStateInformation (chunk);
+        bases.emplace_back (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 9);
+
+        auto xml = seed.captureStateXml();
+        ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *xml, seed.getPresetName()));
+        bases.push_back (presetFile.getFile().loadFileAsString().toStdString());
+    }
+
+    const std::string tokens[] { std::string (1, '\0'), "<", ">", "&", ";", "\"", "'", "<!--", "-->", "]]>", "<![CDATA[",
+                                 "<?", "?>", "&#", "&amp;", "=", " ", "/", "\xe2\x80\x80", "\xef\xbf\xbe", "\xed\xa0\x80",
+                                 "\xc0\xbc", "\xf4\x90\x80\x80" };
+    std::mt19937 rng (20261214);
+    const auto mutate = [&] (std::string text)
+    {
+        for (int n = 1 + (int) (rng() % 3); --n >= 0;)
+        {
+            const auto at = (size_t) (rng() % text.size());
+
+            switch (rng() % 4)
+            {
+                case 0:   text[at] = (char) (0x80 + rng() % 0x80); break;   // a byte of 0x80 and up in place of one
+                case 1:   text.insert (at, 1, (char) (0x80 + rng() % 0x80)); break;
+                case 2:   text.insert (at, tokens[rng() % std::size (tokens)]); break;
+                default:  text.erase (at, 1 + rng() % 3); break;
+            }
+        }
+
+        return text;
+    };
+
+    int taken = 0, refused = 0;
+
+    for (int round = 0; round < 5000; ++round)
+    {
+        const auto text = mutate (bases[(size_t) round % bases.size()]);
+        bool wasTaken = false;
+        ASSERT_TRUE (refusedOrComesBack (text, presetFile.getFile(), wasTaken)) << round << ": " << text;
+        (wasTaken ? taken : refused) += 1;
+    }
+
+    EXPECT_GT (taken, 50);
+    EXPECT_GT (refused, 50);
 }

@@ -1,12 +1,18 @@
 #include "processor/PluginProcessor.h"
 
+#include "presets/PresetFile.h"
 #include "processor/SafeXml.h"
+#include "support/RoundTrip.h"
+#include "support/XmlTrees.h"
 
 #include <BinaryData.h>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
 #include <functional>
+#include <string>
 
 #include <sys/mman.h>
 
@@ -314,7 +320,7 @@ TEST_F (State, ApplyingPresetXml)
             ++withValue;
         }
     EXPECT_EQ (withValue, 82);
-    EXPECT_EQ (captured->getStringAttribute ("displayName"), "x");
+    EXPECT_FALSE (captured->hasAttribute ("displayName"));   // the file's, not the state's
     EXPECT_EQ (captured->getChildByName ("UISTATE"), nullptr);
 
     VorlapsAudioProcessor other;
@@ -616,10 +622,11 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
     };
 
     // Each set of parameters, PARAMs that name them, foreign elements and the
-    // map: 1 + 82 + 130 elements and 2 * 82 + 2 * 128 + 4 attributes, and
-    // the preset's name on the root, which a preset file of the state brings.
+    // map: 1 + 82 + 130 elements and 2 * 82 + 2 * 128 + 4 attributes. The
+    // preset's name on the root belongs to the preset file alone, which
+    // holds far fewer: a chunk at its limit has no room for it and needs none.
     const int savedElements = 1 + 82 + 130;
-    const int savedAttributes = 2 * 82 + 2 * 128 + 4 + 1;
+    const int savedAttributes = 2 * 82 + 2 * 128 + 4;
     // What else a save takes of the start tags' bytes: these, and room for
     // a preset name and source, far less than this.
     const std::size_t room = 64 << 10;
@@ -691,11 +698,11 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
     {
         auto xml = from.captureStateXml();
         ASSERT_NE (xml, nullptr);
-        xml->setAttribute ("displayName", longestName);
-        ASSERT_TRUE (presetFile.getFile().replaceWithText (xml->toString()));
+        ASSERT_TRUE (vorlaps::presets::writePresetFile (presetFile.getFile(), *xml, longestName));
 
         const auto read = readFile (presetFile.getFile());
         ASSERT_EQ (read.problem, Problem::none) << describe (read.problem) << " (" << presetFile.getFile().getSize() << " bytes)";
+        EXPECT_TRUE (sameTree (*read.xml, *juce::parseXML (presetFile.getFile())));
         VorlapsAudioProcessor loaded, again;
         ASSERT_TRUE (loaded.applyStateXml (*read.xml));
         EXPECT_EQ (values (loaded), values (from));
@@ -742,6 +749,8 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
             EXPECT_FLOAT_EQ (raw (first, "drive"), 20.0f);
 
             const auto saved = save (first);
+            const auto savedText = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
+            EXPECT_TRUE (sameTree (*parse (savedText).xml, *juce::parseXML (savedText)));
             restore (second, saved);
             ASSERT_TRUE (second.stateJustRestored.load());
             EXPECT_EQ (values (second), values (first));
@@ -759,4 +768,102 @@ TEST_F (State, StatesAtEveryLimitComeBackFromTheirSave)
         EXPECT_TRUE (untouched.check());
         EXPECT_EQ (save (target), before);
     }
+}
+
+namespace
+{
+// The process on a UTF-8 locale for as long as it lives, as JUCE leaves it
+// once an editor has shaped text.
+struct Utf8Locale
+{
+    Utf8Locale() : previous (std::setlocale (LC_ALL, nullptr)) { std::setlocale (LC_ALL, "C.UTF-8"); }
+    ~Utf8Locale() { std::setlocale (LC_ALL, previous.c_str()); }
+    std::string previous;
+};
+} // namespace
+
+// Bytes that are no UTF-8 of their own, or a character some locales call
+// white space, where markup begins or ends: in text before a comment,
+// inside a comment, in an end tag, in CDATA, in a processing instruction,
+// in a value before its quote and after a name. A reader that walks
+// characters where another walked bytes finds elements, attributes or
+// values that the other did not count. Each chunk is refused with nothing
+// changed, or taken, and then its save and the preset file written from it
+// load again with the same sound.
+TEST_F (State, BytesNextToMarkupAreRefusedOrComeBackFromTheirSave)
+{
+    const Utf8Locale locale;
+
+    const juce::String drive ("<PARAM id=\"drive\" value=\"20.0\"/>");
+    const juce::String cutoff ("<PARAM id=\"filterCutoff\" value=\"30\"/>");
+
+    const struct { const char* context; juce::String text; } contexts[] {
+        { "text before a comment", "<PARAMS>" + drive + "x@<!--" + cutoff + "--></PARAMS>" },
+        { "text before comments that nest", "<PARAMS>" + drive + juce::String::repeatedString ("@<!--<x>", 200) + "--></PARAMS>" },
+        { "inside a comment", "<PARAMS>" + drive + "<!--@-->" + cutoff + "<!----></PARAMS>" },
+        { "an end tag", "<PARAMS>" + drive + "<E>x</E@>" + cutoff + "</PARAMS>" },
+        { "the root's end tag", "<PARAMS>" + drive + "</PARAMS@>" },
+        { "CDATA", "<PARAMS>" + drive + "<![CDATA[@]]>" + cutoff + "<![CDATA[]]></PARAMS>" },
+        { "a processing instruction", "<?pi @?><PARAMS>" + drive + "</PARAMS><?pi?><PARAMS>" + cutoff + "</PARAMS>" },
+        { "a value before its quote", "<PARAMS>" + drive + "<PARAM id=\"outputGain\" value=\"-@\"/></PARAMS>" },
+        { "a value before its quote, then another", "<PARAMS>" + drive + "<PARAM id=\"filterCutoff\" value=\"20@\" value=\"30\"/></PARAMS>" },
+        { "after an element's name", "<PARAMS>" + drive + "<PARAM@ id=\"filterCutoff\" value=\"30\"/></PARAMS>" },
+        { "after an attribute's name", "<PARAMS>" + drive + "<PARAM id=\"filterCutoff\" value=\"20\" x@ value=\"30\"/></PARAMS>" },
+        { "after an attribute's name and its '='", "<PARAMS>" + drive + "<PARAM id@=\"filterCutoff\" value=\"30\"/></PARAMS>" },
+    };
+    const struct { const char* name; const char* bytes; } inserts[] {
+        { "C3", "\xc3" }, { "F1", "\xf1" }, { "C9", "\xc9" }, { "B6", "\xb6" }, { "U+2000", "\xe2\x80\x80" },
+        { "1000 F1", nullptr },
+    };
+
+    const juce::TemporaryFile presetFile (".xml");
+    int taken = 0;
+
+    for (const auto& context : contexts)
+    {
+        for (const auto& insert : inserts)
+        {
+            SCOPED_TRACE (juce::String (context.context) + ", " + insert.name);
+            const std::string bytes = insert.bytes != nullptr ? insert.bytes : std::string (1000, '\xf1');
+            auto text = context.text.toStdString();
+            for (auto pos = text.find ('@'); pos != std::string::npos; pos = text.find ('@', pos + bytes.size()))
+                text.replace (pos, 1, bytes);
+
+            bool wasTaken = false;
+            EXPECT_TRUE (refusedOrComesBack (text, presetFile.getFile(), wasTaken));
+            taken += wasTaken ? 1 : 0;
+        }
+    }
+
+    RecordProperty ("taken", taken);
+}
+
+// A tree applied as it is (not read from text) may nest deeper than the
+// reader takes: the save measure counts the depth of its saves too, so it
+// is refused with nothing changed, and one at the limit comes back.
+TEST_F (State, ATreeThatNestsDeeperThanTheReaderTakesIsRefused)
+{
+    const auto nestedPreset = [] (int openElements)
+    {
+        auto root = std::make_unique<juce::XmlElement> ("PARAMS");
+        auto* param = root->createNewChildElement ("PARAM");
+        param->setAttribute ("id", "drive");
+        param->setAttribute ("value", 20.0);
+
+        auto* inner = root.get();
+        for (int level = 1; level <= openElements; ++level)   // the last is empty, and so not open
+            inner = inner->createNewChildElement ("x");
+
+        return root;
+    };
+
+    const Untouched untouched (processor);
+    EXPECT_FALSE (processor.applyStateXml (*nestedPreset (vorlaps::safexml::maxDepth + 1)));
+    EXPECT_TRUE (untouched.check());
+
+    ASSERT_TRUE (processor.applyStateXml (*nestedPreset (vorlaps::safexml::maxDepth)));
+    VorlapsAudioProcessor other;
+    restore (other, save (processor));
+    EXPECT_TRUE (other.stateJustRestored.load());
+    EXPECT_FLOAT_EQ (raw (other, "drive"), 20.0f);
 }
