@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Two instances of the plug-in in one host process (VorlapsTwoEditorsHost),
-# editor A and editor B side by side, driven with real X input (xdotool) on a
-# bare display (no window manager). B's preset browser is open. For each of
-# A's dialogs, "Save preset as…" (the name dialog) and "Replace preset?" (the
-# question):
+# editor A and editor B side by side, driven with real X input (xdotool), once
+# on a bare display (no window manager) and once under openbox, which hands
+# the focus to the host's window on every click. B's preset browser is open.
+# A click into a text field leaves the keys there:
+# - "rock" typed into B's search box filters B's list;
+# - a value typed into the field of A's cutoff chip (a double-click opens it)
+#   and Return set A's cutoff, as the host reads it, and close the field.
+# For each of A's dialogs, "Save preset as…" (the name dialog) and "Replace
+# preset?" (the question):
 # - a click on a category in B's sidebar reaches B: B's list changes;
 # - a click into B's search box and keys typed there reach B's search box,
 #   and never A's dialog: no preset file is written or replaced;
@@ -22,12 +27,14 @@ fi
 
 host=$2 bundle=$3
 user="$HOME/.config/Vorlaps/User"
+report="$HOME/host-output"
 failures=0
-pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=1; }
+where=""
+pass() { echo "ok   $* ($where)"; }
+fail() { echo "FAIL $* ($where)"; failures=1; }
 
-pid=""
-trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true' EXIT
+pid="" wm=""
+trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true; [[ -z "$wm" ]] || kill "$wm" 2>/dev/null || true' EXIT
 
 # Waits (up to 20 s) until a command succeeds.
 wait_until() {
@@ -40,11 +47,13 @@ shot() {
   [[ -n "${VORLAPS_SHOTS:-}" ]] || return 0
   mkdir -p "$VORLAPS_SHOTS"
   shot_number=$((shot_number + 1))
-  import -window root -crop 2300x680+0+0 "$VORLAPS_SHOTS/$(printf %02d "$shot_number")-${1// /-}.png" 2>/dev/null || true
+  import -window root -crop 2300x720+0+0 "$VORLAPS_SHOTS/$(printf %02d "$shot_number")-${where// /-}-${1// /-}.png" 2>/dev/null || true
 }
 
 # Checksums of what a window shows now, of a part of it (WxH+X+Y) or all of it.
-picture_of() { import -window "$1" ${2:+-crop "$2"} -depth 8 rgb:- 2>/dev/null | md5sum; }
+# (import never returns for a window that has gone, as when the host has
+# ended: it is given 20 s.)
+picture_of() { timeout 20 import -window "$1" ${2:+-crop "$2"} -depth 8 rgb:- 2>/dev/null | md5sum; }
 # Both editors, A left of its third column (whose LFO picture moves all the time).
 picture() { echo "$(picture_of "$a" 860x680+0+0) $(picture_of "$b")"; }
 # B's preset list, between the browser's sidebar and its detail column, and
@@ -53,6 +62,8 @@ b_list() { picture_of "$b" 600x620+220+70; }
 b_search_box() { picture_of "$b" 400x30+250+34; }
 # The middle of A, where its dialogs show.
 a_middle() { picture_of "$a" 300x120+400+260; }
+# A's cutoff chip, in its filter section.
+a_cutoff_chip() { picture_of "$a" 132x24+362+510; }
 # Waits (up to 5 s) until a picture differs from what it was: settle may
 # return before a loaded machine has painted what was done.
 differs() {
@@ -80,10 +91,14 @@ settle() {
   done
 }
 
-# Clicks at a point of an editor (at scale 1.0: each window holds just its
-# editor, 1100 x 680, as there is no window manager to frame it).
+# Clicks (or double-clicks) at a point of an editor (at scale 1.0: each
+# window holds just its editor, 1100 x 680; a window manager frames it).
 click() {
   xdotool mousemove --sync --window "$1" "$2" "$3" click "${4:-1}"
+  settle
+}
+double_click() {
+  xdotool mousemove --sync --window "$1" "$2" "$3" click --repeat 2 --delay 120 1
   settle
 }
 type_text() { xdotool type --delay 100 "$1"; settle; }
@@ -93,11 +108,17 @@ keys() { xdotool key --delay 100 "$@"; settle; }
 user_files() { ls -A "$user" 2>/dev/null | tr '\n' ' '; }
 md5_of() { md5sum < "$1" 2>/dev/null || echo none; }
 
-"$host" "$bundle" 120 >/dev/null 2>&1 &
-pid=$!
-a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
-b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
-[[ -n "$a" && -n "$b" ]] || { echo "FAIL the host shows no two editor windows"; exit 1; }
+# Starts the host and waits until both editors show.
+start_host() {
+  "$host" "$bundle" 300 >>"$report" 2>&1 &
+  pid=$!
+  a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
+  b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
+  [[ -n "$a" && -n "$b" ]] || { fail "the host shows no two editor windows"; return 1; }
+  wait_until editor_sized || { fail "the editors' windows are not 1100 x 680"; return 1; }
+  wait_until painted "$a" && wait_until painted "$b" || { fail "the editors do not paint"; return 1; }
+  settle
+}
 
 editor_sized() {
   local w
@@ -106,15 +127,25 @@ editor_sized() {
     (( WIDTH == 1100 && HEIGHT == 680 )) || return 1
   done
 }
-wait_until editor_sized || { echo "FAIL the editors' windows are not 1100 x 680"; exit 1; }
 # An editor paints a little after its window maps: until then it is one colour.
 painted() { (( $(import -window "$1" -format %k info: 2>/dev/null || echo 0) > 1 )); }
-wait_until painted "$a" && wait_until painted "$b" || { echo "FAIL the editors do not paint"; exit 1; }
-settle
-shot start
 
-click "$b" 450 32                  # B's BROWSE: its preset browser
-shot b-browser
+stop_host() {
+  local status
+  kill "$pid"
+  wait "$pid" 2>/dev/null && status=0 || status=$?
+  pid=""
+  (( status == 0 )) || fail "the host ended with status $status after SIGTERM"
+}
+
+# A parameter's value as the host reads it (the host prints them all on
+# SIGUSR1). Usage: parameter A|B NAME
+parameter() {
+  : >"$report"
+  kill -USR1 "$pid"
+  wait_until grep -qx "end of parameters" "$report" || return 0
+  sed -n "s/^$1 $2: //p" "$report"
+}
 
 # The host's windows on display now (each editor's window holds the
 # plug-in's own window as well).
@@ -182,42 +213,111 @@ check_dialog_in_a() {
   fi
 }
 
-#------------------------------------------------------------------------------
-# The name dialog: "rock" and Return typed into B.
-middle=$(a_middle)
-open_save_as_in_a
-shot a-name-dialog
-expect_dialog_in_a "$middle" "name dialog"
-check_dialog_in_a "name dialog" 310 rock Return             # LEADS
+# A click into a text field of an editor leaves the keys there, whichever
+# window the window manager gave the focus to on the way: "rock" typed into
+# B's search box filters B's list (B's search box is emptied again after);
+# a value typed into A's cutoff field and Return set A's cutoff and close
+# the field (Escape then changes nothing there).
+typing_checks() {
+  local list box chip cutoff
+  # Each field is typed into once it shows that the click reached it (the
+  # box its outline, the chip its open field): keys typed before go to
+  # whichever window had the focus then.
+  list=$(b_list) box=$(b_search_box)
+  click "$b" 400 46                # B's search box
+  differs "$box" b_search_box || true
+  type_text rock
+  shot b-typed-rock
+  if differs "$list" b_list; then pass "rock typed into B's search box filters B's list"
+  else fail "rock typed into B's search box filters B's list: it stays as it was"; fi
+  keys ctrl+a BackSpace
 
-# B's search box emptied again, for the next case.
-click "$b" 400 46
-keys ctrl+a BackSpace
+  chip=$(a_cutoff_chip)
+  click "$a" 435 522               # A's cutoff chip, which takes the keys
+  differs "$chip" a_cutoff_chip || true
+  sleep 0.5                        # longer than a double-click
+  chip=$(a_cutoff_chip)
+  double_click "$a" 435 522        # the chip's value field
+  differs "$chip" a_cutoff_chip || true
+  type_text 2k
+  keys Return
+  shot a-cutoff-typed
+  cutoff=$(parameter A cutoff)
+  if awk -v hz="$cutoff" 'BEGIN { exit !(hz != "" && hz > 1999 && hz < 2001) }'; then pass "2k and Return typed into A's cutoff field set A's cutoff"
+  else fail "2k and Return typed into A's cutoff field set A's cutoff: the host reads ${cutoff:-nothing}"; fi
+  chip=$(a_cutoff_chip)
+  keys Escape
+  if [[ "$(a_cutoff_chip)" == "$chip" ]]; then pass "A's cutoff field closes on Return"
+  else fail "A's cutoff field closes on Return: Escape still changed the chip"; fi
+}
 
-#------------------------------------------------------------------------------
-# The question: A saved as "x", another preset loaded, "Save preset as…"
-# with the same name; "r" typed into B.
-open_save_as_in_a
-type_text "x"
-keys Return
-if wait_until test -f "$user/x.xml"; then pass "A saved as User/x.xml"
-else fail "A saved as User/x.xml: User/ holds $(user_files)"; fi
+# A's dialogs, the name dialog and then the question, with keys and clicks
+# aimed at B.
+dialog_checks() {
+  local middle saved
+  # The name dialog: "rock" and Return typed into B.
+  middle=$(a_middle)
+  open_save_as_in_a
+  shot a-name-dialog
+  expect_dialog_in_a "$middle" "name dialog"
+  check_dialog_in_a "name dialog" 310 rock Return             # LEADS
 
-click "$a" 378 32                  # A's next preset
-saved=$(md5_of "$user/x.xml")
-open_save_as_in_a
-type_text "x"
-middle=$(a_middle)
-keys Return
-shot a-replace-question
-expect_dialog_in_a "$middle" "replace question"
-if [[ "$(md5_of "$user/x.xml")" == "$saved" ]]; then pass "x.xml waits for the answer"
-else fail "x.xml waits for the answer: it was replaced"; fi
-check_dialog_in_a "replace question" 346 r "" "$user/x.xml"   # KEYS
+  # B's search box emptied again, for the next case.
+  click "$b" 400 46
+  keys ctrl+a BackSpace
 
-kill "$pid"
-wait "$pid" 2>/dev/null && status=0 || status=$?
-pid=""
-(( status == 0 )) || fail "the host ended with status $status after SIGTERM"
+  # The question: A saved as "x", another preset loaded, "Save preset as…"
+  # with the same name; "r" typed into B.
+  open_save_as_in_a
+  type_text "x"
+  keys Return
+  if wait_until test -f "$user/x.xml"; then pass "A saved as User/x.xml"
+  else fail "A saved as User/x.xml: User/ holds $(user_files)"; fi
+
+  click "$a" 378 32                  # A's next preset
+  saved=$(md5_of "$user/x.xml")
+  open_save_as_in_a
+  type_text "x"
+  middle=$(a_middle)
+  keys Return
+  shot a-replace-question
+  expect_dialog_in_a "$middle" "replace question"
+  if [[ "$(md5_of "$user/x.xml")" == "$saved" ]]; then pass "x.xml waits for the answer"
+  else fail "x.xml waits for the answer: it was replaced"; fi
+  check_dialog_in_a "replace question" 346 r "" "$user/x.xml"   # KEYS
+}
+
+# One run of the host: B's browser opened, then the checks above.
+run() {
+  where=$1
+  rm -rf "$user"
+  if ! start_host; then
+    kill "$pid" 2>/dev/null || true
+    pid=""
+    return
+  fi
+  shot start
+  click "$b" 450 32                # B's BROWSE: its preset browser
+  shot b-browser
+  typing_checks
+  dialog_checks
+  stop_host
+}
+
+run "no window manager"
+
+if ! command -v openbox >/dev/null; then
+  where=openbox
+  fail "openbox is not installed (scripts/deps installs it)"
+else
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  if wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+    run openbox
+  else
+    where=openbox
+    fail "openbox did not start"
+  fi
+fi
 
 exit $failures
