@@ -6,7 +6,7 @@
 // process gets SIGTERM or SIGINT (it closes the editors and ends cleanly) or
 // the timeout has passed (it ends with status 3). On SIGUSR1 it prints each
 // instance's parameters as the host sees them, one line each ("A cutoff:
-// 2.00 kHz"), then "end of parameters". Meant to be driven by X input: see
+// 20000.0000000"), then "end of parameters". Meant to be driven by X input: see
 // two-editors-driven-by-x-input.sh.
 //
 // Usage: VorlapsTwoEditorsHost path/to/Vorlaps.vst3 [timeout in seconds, default 120]
