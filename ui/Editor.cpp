@@ -261,6 +261,13 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     // text field then commits.
     const auto* clicked = e.eventComponent;
 
+    // Under a window manager the host's window takes the focus on every
+    // click, away from the editor's window inside it: the editor's window
+    // takes it back, or the keys (and the editor's menus, which close when
+    // the process has no focus) would stay with the host.
+    if (auto* peer = getPeer())
+        peer->grabFocus();
+
     if (clicked != nullptr && clicked->getWantsKeyboardFocus())
         return;
 

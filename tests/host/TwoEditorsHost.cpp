@@ -4,8 +4,10 @@
 // own, "Vorlaps A" at (0, 0) and "Vorlaps B" beside it at (1200, 0), which do
 // not overlap on a display 2400 wide. Then runs the message loop, until the
 // process gets SIGTERM or SIGINT (it closes the editors and ends cleanly) or
-// the timeout has passed (it ends with status 3). Meant to be driven by X
-// input: see two-editors-driven-by-x-input.sh.
+// the timeout has passed (it ends with status 3). On SIGUSR1 it prints each
+// instance's parameters as the host sees them, one line each ("A cutoff:
+// 20000.0000000"), then "end of parameters". Meant to be driven by X input: see
+// two-editors-driven-by-x-input.sh.
 //
 // Usage: VorlapsTwoEditorsHost path/to/Vorlaps.vst3 [timeout in seconds, default 120] [B's top left as X,Y]
 // With B's top left given (e.g. 500,200), B's window lies there instead,
@@ -29,8 +31,10 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 std::atomic<bool> terminationAsked { false };
+std::atomic<bool> parametersAsked { false };
 
 extern "C" void askTermination (int) { terminationAsked = true; }
+extern "C" void askParameters (int) { parametersAsked = true; }
 
 class EditorWindow : public juce::DocumentWindow
 {
@@ -90,12 +94,20 @@ std::unique_ptr<Instance> open (juce::AudioPluginFormatManager& formats, const j
     return instance;
 }
 
-// Ends the message loop once termination is asked for or the time is up.
+void printParameters (const juce::String& title, juce::AudioProcessor& plugin)
+{
+    for (auto* parameter : plugin.getParameters())
+        std::printf ("%s %s: %s\n", title.toRawUTF8(), parameter->getName (64).toRawUTF8(),
+                     parameter->getCurrentValueAsText().toRawUTF8());
+}
+
+// Ends the message loop once termination is asked for or the time is up, and
+// prints the parameters when asked.
 class Watch : private juce::Timer
 {
 public:
-    explicit Watch (double timeoutSeconds)
-        : deadline (juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0)
+    Watch (double timeoutSeconds, juce::AudioProcessor& a, juce::AudioProcessor& b)
+        : deadline (juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0), pluginA (a), pluginB (b)
     {
         startTimer (50);
     }
@@ -105,6 +117,14 @@ public:
 private:
     void timerCallback() override
     {
+        if (parametersAsked.exchange (false))
+        {
+            printParameters ("A", pluginA);
+            printParameters ("B", pluginB);
+            std::printf ("end of parameters\n");
+            std::fflush (stdout);
+        }
+
         timedOut = juce::Time::getMillisecondCounterHiRes() > deadline;
 
         if (terminationAsked || timedOut)
@@ -115,6 +135,8 @@ private:
     }
 
     double deadline;
+    juce::AudioProcessor& pluginA;
+    juce::AudioProcessor& pluginB;
 };
 
 // "X,Y" as a point; the fallback when there is no such text.
@@ -144,6 +166,7 @@ int main (int argc, char** argv)
 
     std::signal (SIGTERM, askTermination);
     std::signal (SIGINT, askTermination);
+    std::signal (SIGUSR1, askParameters);
 
     juce::ScopedJuceInitialiser_GUI gui;
     tolerateX11Errors();
@@ -166,7 +189,7 @@ int main (int argc, char** argv)
         std::printf ("two editors open\n");
         std::fflush (stdout);
 
-        Watch watch (timeoutSeconds);
+        Watch watch (timeoutSeconds, *a->plugin, *b->plugin);
         juce::MessageManager::getInstance()->runDispatchLoop();
         timedOut = watch.timedOut;
     }

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Two instances of the plug-in in one host process (VorlapsTwoEditorsHost),
-# editor A and editor B side by side, driven with real X input (xdotool) on a
-# bare display (no window manager). B's preset browser is open. For each of
-# A's dialogs, "Save preset as…" (the name dialog) and "Replace preset?" (the
-# question):
+# editor A and editor B side by side, driven with real X input (xdotool), once
+# on a bare display (no window manager) and once under openbox, which hands
+# the focus to the host's window on every click. B's preset browser is open.
+# A click into a text field leaves the keys there:
+# - "rock" typed into B's search box filters B's list;
+# - a value typed into the field of A's cutoff chip (a double-click opens it)
+#   and Return set A's cutoff, as the host reads it, and close the field.
+# For each of A's dialogs, "Save preset as…" (the name dialog) and "Replace
+# preset?" (the question):
 # - a click on a category in B's sidebar reaches B: B's list changes;
 # - a click into B's search box and keys typed there reach B's search box,
 #   and never A's dialog: no preset file is written or replaced;
 # - Escape, after a click into A's dialog, closes it: still nothing written.
+# Then, on the bare display, B's window over part of A's and A's own file
+# chooser open (where the system has no file dialog): clicks and keys on B
+# over A reach B alone, and A loads the file chosen in its chooser.
 # Usage: two-editors-driven-by-x-input.sh HOST BUNDLE
 # With VORLAPS_SHOTS=<folder>, a screenshot of the display is kept there
 # after each step.
@@ -22,12 +30,14 @@ fi
 
 host=$2 bundle=$3
 user="$HOME/.config/Vorlaps/User"
+report="$HOME/host-output"
 failures=0
-pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; failures=1; }
+where=""
+pass() { echo "ok   $* ($where)"; }
+fail() { echo "FAIL $* ($where)"; failures=1; }
 
-pid=""
-trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true' EXIT
+pid="" wm=""
+trap '[[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true; [[ -z "$wm" ]] || kill "$wm" 2>/dev/null || true' EXIT
 
 # Waits (up to 20 s) until a command succeeds.
 wait_until() {
@@ -40,11 +50,13 @@ shot() {
   [[ -n "${VORLAPS_SHOTS:-}" ]] || return 0
   mkdir -p "$VORLAPS_SHOTS"
   shot_number=$((shot_number + 1))
-  import -window root -crop 2300x680+0+0 "$VORLAPS_SHOTS/$(printf %02d "$shot_number")-${1// /-}.png" 2>/dev/null || true
+  import -window root -crop 2300x720+0+0 "$VORLAPS_SHOTS/$(printf %02d "$shot_number")-${where// /-}-${1// /-}.png" 2>/dev/null || true
 }
 
 # Checksums of what a window shows now, of a part of it (WxH+X+Y) or all of it.
-picture_of() { import -window "$1" ${2:+-crop "$2"} -depth 8 rgb:- 2>/dev/null | md5sum; }
+# (import never returns for a window that has gone, as when the host has
+# ended: it is given 20 s.)
+picture_of() { timeout 20 import -window "$1" ${2:+-crop "$2"} -depth 8 rgb:- 2>/dev/null | md5sum; }
 # Both editors, A left of its third column (whose LFO picture moves all the time).
 picture() { echo "$(picture_of "$a" 860x680+0+0) $(picture_of "$b")"; }
 # B's preset list, between the browser's sidebar and its detail column, and
@@ -53,6 +65,8 @@ b_list() { picture_of "$b" 600x620+220+70; }
 b_search_box() { picture_of "$b" 400x30+250+34; }
 # The middle of A, where its dialogs show.
 a_middle() { picture_of "$a" 300x120+400+260; }
+# A's cutoff chip, in its filter section.
+a_cutoff_chip() { picture_of "$a" 132x24+362+510; }
 # Waits (up to 5 s) until a picture differs from what it was: settle may
 # return before a loaded machine has painted what was done.
 differs() {
@@ -80,10 +94,14 @@ settle() {
   done
 }
 
-# Clicks at a point of an editor (at scale 1.0: each window holds just its
-# editor, 1100 x 680, as there is no window manager to frame it).
+# Clicks (or double-clicks) at a point of an editor (at scale 1.0: each
+# window holds just its editor, 1100 x 680; a window manager frames it).
 click() {
   xdotool mousemove --sync --window "$1" "$2" "$3" click "${4:-1}"
+  settle
+}
+double_click() {
+  xdotool mousemove --sync --window "$1" "$2" "$3" click --repeat 2 --delay 120 1
   settle
 }
 type_text() { xdotool type --delay 100 "$1"; settle; }
@@ -92,6 +110,19 @@ keys() { xdotool key --delay 100 "$@"; settle; }
 # The files in the user preset folder, as one line.
 user_files() { ls -A "$user" 2>/dev/null | tr '\n' ' '; }
 md5_of() { md5sum < "$1" 2>/dev/null || echo none; }
+
+# Starts the host, with B's window's top left at X,Y if given, and waits
+# until both editors show.
+start_host() {
+  "$host" "$bundle" 300 ${1:+"$1"} >>"$report" 2>&1 &
+  pid=$!
+  a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
+  b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
+  [[ -n "$a" && -n "$b" ]] || { fail "the host shows no two editor windows"; return 1; }
+  wait_until editor_sized || { fail "the editors' windows are not 1100 x 680"; return 1; }
+  wait_until painted "$a" && wait_until painted "$b" || { fail "the editors do not paint"; return 1; }
+  settle
+}
 
 editor_sized() {
   local w
@@ -103,20 +134,6 @@ editor_sized() {
 # An editor paints a little after its window maps: until then it is one colour.
 painted() { (( $(import -window "$1" -format %k info: 2>/dev/null || echo 0) > 1 )); }
 
-# Starts the host, with B's window's top left at X,Y if given, and waits
-# until both editors show.
-start_host() {
-  "$host" "$bundle" 300 ${1:+"$1"} >/dev/null 2>&1 &
-  pid=$!
-  a=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps A$' | head -n1) || true
-  b=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorlaps B$' | head -n1) || true
-  [[ -n "$a" && -n "$b" ]] || { echo "FAIL the host shows no two editor windows"; exit 1; }
-  wait_until editor_sized || { echo "FAIL the editors' windows are not 1100 x 680"; exit 1; }
-  wait_until painted "$a" && wait_until painted "$b" || { echo "FAIL the editors do not paint"; exit 1; }
-  settle
-}
-
-# Ends the host as a host's user would: it must end cleanly.
 stop_host() {
   local status
   kill "$pid"
@@ -125,11 +142,14 @@ stop_host() {
   (( status == 0 )) || fail "the host ended with status $status after SIGTERM"
 }
 
-start_host
-shot start
-
-click "$b" 450 32                  # B's BROWSE: its preset browser
-shot b-browser
+# A parameter's value as the host reads it (the host prints them all on
+# SIGUSR1). Usage: parameter A|B NAME
+parameter() {
+  : >"$report"
+  kill -USR1 "$pid"
+  wait_until grep -qx "end of parameters" "$report" || return 0
+  sed -n "s/^$1 $2: //p" "$report"
+}
 
 # The host's windows on display now (each editor's window holds the
 # plug-in's own window as well).
@@ -200,48 +220,85 @@ check_dialog_in_a() {
   fi
 }
 
-#------------------------------------------------------------------------------
-# The name dialog: "rock" and Return typed into B.
-middle=$(a_middle)
-open_save_as_in_a
-shot a-name-dialog
-expect_dialog_in_a "$middle" "name dialog"
-check_dialog_in_a "name dialog" 310 rock Return             # LEADS
+# A click into a text field of an editor leaves the keys there, whichever
+# window the window manager gave the focus to on the way: "rock" typed into
+# B's search box filters B's list (B's search box is emptied again after);
+# a value typed into A's cutoff field and Return set A's cutoff and close
+# the field (Escape then changes nothing there).
+typing_checks() {
+  local list box chip cutoff
+  # Each field is typed into once it shows that the click reached it (the
+  # box its outline, the chip its open field): keys typed before go to
+  # whichever window had the focus then.
+  list=$(b_list) box=$(b_search_box)
+  click "$b" 400 46                # B's search box
+  differs "$box" b_search_box || true
+  type_text rock
+  shot b-typed-rock
+  if differs "$list" b_list; then pass "rock typed into B's search box filters B's list"
+  else fail "rock typed into B's search box filters B's list: it stays as it was"; fi
+  keys ctrl+a BackSpace
 
-# B's search box emptied again, for the next case.
-click "$b" 400 46
-keys ctrl+a BackSpace
+  chip=$(a_cutoff_chip)
+  click "$a" 435 522               # A's cutoff chip, which takes the keys
+  differs "$chip" a_cutoff_chip || true
+  sleep 0.5                        # longer than a double-click
+  chip=$(a_cutoff_chip)
+  double_click "$a" 435 522        # the chip's value field
+  differs "$chip" a_cutoff_chip || true
+  type_text 2k
+  keys Return
+  shot a-cutoff-typed
+  cutoff=$(parameter A cutoff)
+  if awk -v hz="$cutoff" 'BEGIN { exit !(hz != "" && hz > 1999 && hz < 2001) }'; then pass "2k and Return typed into A's cutoff field set A's cutoff"
+  else fail "2k and Return typed into A's cutoff field set A's cutoff: the host reads ${cutoff:-nothing}"; fi
+  chip=$(a_cutoff_chip)
+  keys Escape
+  if [[ "$(a_cutoff_chip)" == "$chip" ]]; then pass "A's cutoff field closes on Return"
+  else fail "A's cutoff field closes on Return: Escape still changed the chip"; fi
+}
 
-#------------------------------------------------------------------------------
-# The question: A saved as "x", another preset loaded, "Save preset as…"
-# with the same name; "r" typed into B.
-open_save_as_in_a
-type_text "x"
-keys Return
-if wait_until test -f "$user/x.xml"; then pass "A saved as User/x.xml"
-else fail "A saved as User/x.xml: User/ holds $(user_files)"; fi
+# A's dialogs, the name dialog and then the question, with keys and clicks
+# aimed at B.
+dialog_checks() {
+  local middle saved
+  # The name dialog: "rock" and Return typed into B.
+  middle=$(a_middle)
+  open_save_as_in_a
+  shot a-name-dialog
+  expect_dialog_in_a "$middle" "name dialog"
+  check_dialog_in_a "name dialog" 310 rock Return             # LEADS
 
-click "$a" 378 32                  # A's next preset
-saved=$(md5_of "$user/x.xml")
-open_save_as_in_a
-type_text "x"
-middle=$(a_middle)
-keys Return
-shot a-replace-question
-expect_dialog_in_a "$middle" "replace question"
-if [[ "$(md5_of "$user/x.xml")" == "$saved" ]]; then pass "x.xml waits for the answer"
-else fail "x.xml waits for the answer: it was replaced"; fi
-check_dialog_in_a "replace question" 346 r "" "$user/x.xml"   # KEYS
+  # B's search box emptied again, for the next case.
+  click "$b" 400 46
+  keys ctrl+a BackSpace
 
-stop_host
+  # The question: A saved as "x", another preset loaded, "Save preset as…"
+  # with the same name; "r" typed into B.
+  open_save_as_in_a
+  type_text "x"
+  keys Return
+  if wait_until test -f "$user/x.xml"; then pass "A saved as User/x.xml"
+  else fail "A saved as User/x.xml: User/ holds $(user_files)"; fi
+
+  click "$a" 378 32                  # A's next preset
+  saved=$(md5_of "$user/x.xml")
+  open_save_as_in_a
+  type_text "x"
+  middle=$(a_middle)
+  keys Return
+  shot a-replace-question
+  expect_dialog_in_a "$middle" "replace question"
+  if [[ "$(md5_of "$user/x.xml")" == "$saved" ]]; then pass "x.xml waits for the answer"
+  else fail "x.xml waits for the answer: it was replaced"; fi
+  check_dialog_in_a "replace question" 346 r "" "$user/x.xml"   # KEYS
+}
 
 #------------------------------------------------------------------------------
 # B's window over the right part of A's, on top of it. The window system
 # brings a window forward when it is clicked, and JUCE finds the window under
 # the pointer in its own order of the windows: a dialog open in A must not
 # put A before B there, or B takes no click where it lies over A.
-start_host 600,200                 # B's left 500 and top 480 lie over A
-shot overlap-start
 
 # Where B lies over A: B's BROWSE, a category in its browser, its search box
 # and "rock" typed there; then keys pressed there, if given.
@@ -274,29 +331,68 @@ check_b_over_a_with() {
 # included, acts on B alone: A loads nothing. A loads the file chosen in
 # its own chooser.
 a_preset_name() { picture_of "$a" 300x24+100+28; }
-if command -v zenity >/dev/null || command -v kdialog >/dev/null; then
-  echo "skip the editor's own file chooser: the system has a file dialog"
+overlap_checks() {
+  local name middle
+  start_host 600,200               # B's left 500 and top 480 lie over A
+  shot overlap-start
+  if command -v zenity >/dev/null || command -v kdialog >/dev/null; then
+    echo "skip the editor's own file chooser: the system has a file dialog"
+  else
+    # A preset file that comes first in the chooser's list.
+    mkdir -p "$user"
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+      '<PARAMS displayName="chosen in A"><PARAM id="filterCutoff" value="1234.0"/></PARAMS>' > "$user/a chosen.xml"
+    name=$(a_preset_name)
+    middle=$(a_middle)
+    choose_on_a_preset_name 56       # "Load preset from file…"
+    shot a-file-chooser
+    expect_dialog_in_a "$middle" "file chooser"
+    keys Down                        # the first file in A's list
+    check_b_over_a_with "file chooser" Return
+    if [[ "$(a_preset_name)" == "$name" ]]; then pass "keys typed into B load nothing into A (A's file chooser open)"
+    else fail "keys typed into B load nothing into A (A's file chooser open): A's preset changed"; fi
+
+    click "$a" 450 150               # A's chooser, where B does not cover it
+    keys Return
+    shot a-loaded-from-chooser
+    if differs "$name" a_preset_name; then pass "A loads the file chosen in its own chooser"
+    else fail "A loads the file chosen in its own chooser: its preset name stays as it was"; fi
+  fi
+  stop_host
+}
+
+# One run of the host: B's browser opened, then the checks above.
+run() {
+  where=$1
+  rm -rf "$user"
+  if ! start_host; then
+    kill "$pid" 2>/dev/null || true
+    pid=""
+    return
+  fi
+  shot start
+  click "$b" 450 32                # B's BROWSE: its preset browser
+  shot b-browser
+  typing_checks
+  dialog_checks
+  stop_host
+  [[ "$where" != "no window manager" ]] || overlap_checks
+}
+
+run "no window manager"
+
+if ! command -v openbox >/dev/null; then
+  where=openbox
+  fail "openbox is not installed (scripts/deps installs it)"
 else
-  # A preset file that comes first in the chooser's list.
-  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
-    '<PARAMS displayName="chosen in A"><PARAM id="filterCutoff" value="1234.0"/></PARAMS>' > "$user/a chosen.xml"
-  name=$(a_preset_name)
-  middle=$(a_middle)
-  choose_on_a_preset_name 56       # "Load preset from file…"
-  shot a-file-chooser
-  expect_dialog_in_a "$middle" "file chooser"
-  keys Down                        # the first file in A's list
-  check_b_over_a_with "file chooser" Return
-  if [[ "$(a_preset_name)" == "$name" ]]; then pass "keys typed into B load nothing into A (A's file chooser open)"
-  else fail "keys typed into B load nothing into A (A's file chooser open): A's preset changed"; fi
-
-  click "$a" 450 150               # A's chooser, where B does not cover it
-  keys Return
-  shot a-loaded-from-chooser
-  if differs "$name" a_preset_name; then pass "A loads the file chosen in its own chooser"
-  else fail "A loads the file chosen in its own chooser: its preset name stays as it was"; fi
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  if wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+    run openbox
+  else
+    where=openbox
+    fail "openbox did not start"
+  fi
 fi
-
-stop_host
 
 exit $failures
