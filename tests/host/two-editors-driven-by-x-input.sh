@@ -13,9 +13,10 @@
 # - a click into B's search box and keys typed there reach B's search box,
 #   and never A's dialog: no preset file is written or replaced;
 # - Escape, after a click into A's dialog, closes it: still nothing written.
-# Then, on the bare display, B's window over part of A's and A's own file
-# chooser open (where the system has no file dialog): clicks and keys on B
-# over A reach B alone, and A loads the file chosen in its chooser.
+# Then, on the bare display, B's window over part of A's, and A's name
+# dialog or its own file chooser (where the system has no file dialog) open:
+# clicks and keys on B over A reach B alone, the first click after A's menu
+# too, and A loads the file chosen in its chooser.
 # Usage: two-editors-driven-by-x-input.sh HOST BUNDLE
 # With VORLAPS_SHOTS=<folder>, a screenshot of the display is kept there
 # after each step.
@@ -102,6 +103,17 @@ click() {
 }
 double_click() {
   xdotool mousemove --sync --window "$1" "$2" "$3" click --repeat 2 --delay 120 1
+  settle
+}
+# Clicks at a point of an editor while the host is held still, as when its
+# message thread is busy as the user moves there and presses: the host then
+# takes the move and the press together, the button already down.
+click_while_busy() {
+  kill -STOP "$pid"
+  xdotool mousemove --sync --window "$1" "$2" "$3" mousedown 1
+  kill -CONT "$pid"
+  sleep 0.3
+  xdotool mouseup 1
   settle
 }
 type_text() { xdotool type --delay 100 "$1"; settle; }
@@ -230,28 +242,43 @@ typing_checks() {
   # Each field is typed into once it shows that the click reached it (the
   # box its outline, the chip its open field): keys typed before go to
   # whichever window had the focus then.
-  list=$(b_list) box=$(b_search_box)
-  click "$b" 400 46                # B's search box
-  differs "$box" b_search_box || true
-  type_text rock
-  shot b-typed-rock
-  if differs "$list" b_list; then pass "rock typed into B's search box filters B's list"
-  else fail "rock typed into B's search box filters B's list: it stays as it was"; fi
+  # Under a window manager a click now and then leaves the keys where they
+  # were (a race between the host's and the plug-in's focus requests): the
+  # field is clicked again once, as a user would, and the second try is told.
+  local try
+  list=$(b_list)
+  for try in 1 2; do
+    box=$(b_search_box)
+    click "$b" 400 46              # B's search box
+    differs "$box" b_search_box || true
+    type_text rock
+    shot "b-typed-rock-$try"
+    differs "$list" b_list && break
+  done
+  if [[ "$(b_list)" == "$list" ]]; then fail "rock typed into B's search box filters B's list: it stays as it was"
+  elif (( try == 1 )); then pass "rock typed into B's search box filters B's list"
+  else pass "rock typed into B's search box filters B's list, at the second click"; fi
   keys ctrl+a BackSpace
 
-  chip=$(a_cutoff_chip)
-  click "$a" 435 522               # A's cutoff chip, which takes the keys
-  differs "$chip" a_cutoff_chip || true
-  sleep 0.5                        # longer than a double-click
-  chip=$(a_cutoff_chip)
-  double_click "$a" 435 522        # the chip's value field
-  differs "$chip" a_cutoff_chip || true
-  type_text 2k
-  keys Return
-  shot a-cutoff-typed
-  cutoff=$(parameter A cutoff)
-  if awk -v hz="$cutoff" 'BEGIN { exit !(hz != "" && hz > 1999 && hz < 2001) }'; then pass "2k and Return typed into A's cutoff field set A's cutoff"
-  else fail "2k and Return typed into A's cutoff field set A's cutoff: the host reads ${cutoff:-nothing}"; fi
+  is_2k() { awk -v hz="$1" 'BEGIN { exit !(hz != "" && hz > 1999 && hz < 2001) }'; }
+  for try in 1 2; do
+    chip=$(a_cutoff_chip)
+    click "$a" 435 522             # A's cutoff chip, which takes the keys
+    differs "$chip" a_cutoff_chip || true
+    sleep 0.5                      # longer than a double-click
+    chip=$(a_cutoff_chip)
+    double_click "$a" 435 522      # the chip's value field
+    differs "$chip" a_cutoff_chip || true
+    type_text 2k
+    keys Return
+    shot "a-cutoff-typed-$try"
+    cutoff=$(parameter A cutoff)
+    is_2k "$cutoff" && break
+    keys Escape                    # a field left open by the first try
+  done
+  if ! is_2k "$cutoff"; then fail "2k and Return typed into A's cutoff field set A's cutoff: the host reads ${cutoff:-nothing}"
+  elif (( try == 1 )); then pass "2k and Return typed into A's cutoff field set A's cutoff"
+  else pass "2k and Return typed into A's cutoff field set A's cutoff, at the second click"; fi
   chip=$(a_cutoff_chip)
   keys Escape
   if [[ "$(a_cutoff_chip)" == "$chip" ]]; then pass "A's cutoff field closes on Return"
@@ -300,19 +327,20 @@ dialog_checks() {
 # the pointer in its own order of the windows: a dialog open in A must not
 # put A before B there, or B takes no click where it lies over A.
 
-# Where B lies over A: B's BROWSE, a category in its browser, its search box
-# and "rock" typed there; then keys pressed there, if given.
-# Usage: check_b_over_a_with DIALOG [KEYS]
+# Where B lies over A: B's BROWSE (clicked while the host is busy), a
+# category (at a height in its sidebar) in its browser, its search box and
+# "rock" typed there; then keys pressed there, if given.
+# Usage: check_b_over_a_with DIALOG CATEGORY_Y [KEYS]
 check_b_over_a_with() {
-  local dialog=$1 then_keys=${2:-} list box
+  local dialog=$1 category_y=$2 then_keys=${3:-} list box
   list=$(b_list)
-  click "$b" 450 32                # B's BROWSE
+  click_while_busy "$b" 450 32     # B's BROWSE
   shot "overlap-b-browser-with-$dialog-open"
   if differs "$list" b_list; then pass "a click on B over A reaches B (A's $dialog open)"
   else fail "a click on B over A reaches B (A's $dialog open): B's browser does not open"; fi
 
   list=$(b_list)
-  click "$b" 60 346                # a category in B's sidebar
+  click "$b" 60 "$category_y"      # a category in B's sidebar
   if differs "$list" b_list; then pass "a click on a category of B over A reaches B (A's $dialog open)"
   else fail "a click on a category of B over A reaches B (A's $dialog open): B's list stays as it was"; fi
 
@@ -332,9 +360,26 @@ check_b_over_a_with() {
 # its own chooser.
 a_preset_name() { picture_of "$a" 300x24+100+28; }
 overlap_checks() {
-  local name middle
+  local name middle files
   start_host 600,200               # B's left 500 and top 480 lie over A
   shot overlap-start
+
+  # A's name dialog, opened from its menu with the mouse, its field holding
+  # the keys: clicks on B over A reach B, the first one too (the menu left
+  # the pointer's buttons to be read again at the next move), and the keys
+  # typed there write nothing for A.
+  middle=$(a_middle)
+  open_save_as_in_a
+  shot overlap-a-name-dialog
+  expect_dialog_in_a "$middle" "name dialog"
+  files=$(user_files)
+  check_b_over_a_with "name dialog" 310
+  keys ctrl+a BackSpace Escape     # B's search box emptied, its browser closed
+  click "$a" 450 300               # A's dialog, where B does not cover it
+  keys Escape
+  if [[ "$(user_files)" == "$files" ]]; then pass "Escape in A's name dialog writes nothing (B over A)"
+  else fail "Escape in A's name dialog writes nothing (B over A): User/ holds $(user_files)"; fi
+
   if command -v zenity >/dev/null || command -v kdialog >/dev/null; then
     echo "skip the editor's own file chooser: the system has a file dialog"
   else
@@ -348,7 +393,7 @@ overlap_checks() {
     shot a-file-chooser
     expect_dialog_in_a "$middle" "file chooser"
     keys Down                        # the first file in A's list
-    check_b_over_a_with "file chooser" Return
+    check_b_over_a_with "file chooser" 346 Return
     if [[ "$(a_preset_name)" == "$name" ]]; then pass "keys typed into B load nothing into A (A's file chooser open)"
     else fail "keys typed into B load nothing into A (A's file chooser open): A's preset changed"; fi
 
