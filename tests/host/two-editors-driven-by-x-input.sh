@@ -174,11 +174,20 @@ open_save_as_in_a() { choose_on_a_preset_name 28; }
 
 # Chooses the item at a height of the menu on A's preset name with the mouse.
 choose_on_a_preset_name() {
-  local item_y=$1 before menu=""
+  local item_y=$1 before menu="" try
   before=$(shown)
   new_window() { menu=$(comm -13 <(echo "$before") <(shown) | head -n1); [[ -n "$menu" ]]; }
-  xdotool mousemove --sync --window "$a" 228 41 click 3
-  wait_until new_window || { fail "no menu on A's preset name"; return 1; }
+  # Under a window manager the menu now and then closes as it opens (the
+  # same race for the focus as a field's first click): A's preset name is
+  # clicked again, up to three times, and a second try is told.
+  for try in 1 2 3; do
+    xdotool mousemove --sync --window "$a" 228 41 click 3
+    for _ in $(seq 1 20); do new_window && break; sleep 0.25; done
+    [[ -n "$menu" ]] && break
+    settle
+  done
+  [[ -n "$menu" ]] || { fail "no menu on A's preset name"; return 1; }
+  (( try == 1 )) || echo "note the menu on A's preset name opened at click $try ($where)"
   # The items are about 17 px high, the first one's middle 10 px down. A
   # menu takes no click in its first quarter of a second.
   xdotool mousemove --sync --window "$menu" 60 "$item_y"
